@@ -1,0 +1,90 @@
+// Readers and writers of the games' files (unit UnitFiles).
+//
+// Each reader keeps, in this state object, every part of the file read last
+// that the editor does not edit, and the matching writer writes those parts
+// back around the edited name or talk actions. OtherLines is one list shared
+// by the controls-file reader and the configuration-file reader.
+//
+// Every kept state also records the file it came from and whether its read
+// succeeded. A writer writes only into that very file and only after a
+// successful read of it; any other write is refused with an IoError and
+// writes nothing. All writers go through AtomicFileWriter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gamefiles/unit_keys.h"
+
+namespace vexlor {
+
+// The 8 header bytes of a player profile, in file order.
+struct TProfileHeader {
+  std::uint32_t HeadWord = 0;
+  std::uint32_t NameLength = 0;
+};
+
+// A non-talk binding block of a controls file.
+struct TControl {
+  std::string Name;
+  std::string Key1;
+  std::string Key2;
+  std::string Pressed;
+  std::string Released;
+  bool operator==(const TControl&) const = default;
+};
+
+// Where a kept state came from.
+struct KeptSource {
+  std::string path;  // the path the reader was given
+  bool ok = false;   // the read ran to its end and returned true
+};
+
+// Which reader filled OtherLines last.
+enum class LinesKind { None, Controls, Config };
+
+// Removes the first occurrence of `label` (A-Z folded) from `text`, then trims
+// tabs, LF, CR and blanks from both ends.
+std::string StripLabel(std::string_view label, std::string_view text);
+
+// Copies a file byte for byte in 1024-byte blocks, through a temporary file,
+// so a failed copy leaves an earlier destination intact.
+void CopyBinaryFile(const std::string& source, const std::string& destination);
+
+class UnitFiles {
+ public:
+  explicit UnitFiles(UnitKeys& keys) : keys_(keys) {}
+
+  // Player profile.
+  bool ReadPlayerFile(const std::string& path, std::string& name);
+  void WritePlayerFile(const std::string& path, const std::string& name);
+
+  // Controls file: fills the TalkList, OtherControls and OtherLines and
+  // rebuilds the KeyList of the UnitKeys given at construction.
+  bool ReadControlsFile(const std::string& path);
+  void WriteControlsFile(const std::string& path);
+
+  // Engine configuration file.
+  bool ReadConfigFile(const std::string& path, std::string& name);
+  void WriteConfigFile(const std::string& path, const std::string& name);
+
+  // Kept parts of the profile read last.
+  TProfileHeader ProfileHeader;
+  std::string ProfileTail;
+  KeptSource profileSource;
+
+  // Kept parts of the controls or configuration file read last.
+  std::vector<TControl> OtherControls;
+  std::vector<std::string> OtherLines;
+  int NameLineIndex = -1;
+  bool NameLineForm = false;
+  KeptSource linesSource;
+  LinesKind linesKind = LinesKind::None;
+
+ private:
+  UnitKeys& keys_;
+};
+
+}  // namespace vexlor
