@@ -5,9 +5,9 @@
 namespace vexlor {
 
 const std::array<Color, 10> Q3Palette = {
-    MakeColor(0, 0, 0),     MakeColor(255, 0, 0),   MakeColor(0, 255, 0), MakeColor(255, 255, 0),
-    MakeColor(0, 0, 255),   MakeColor(0, 255, 255), MakeColor(255, 0, 255), MakeColor(255, 255, 255),
-    MakeColor(0, 0, 0),     MakeColor(255, 0, 0),
+    MakeColor(0, 0, 0),   MakeColor(255, 0, 0),   MakeColor(0, 255, 0),   MakeColor(255, 255, 0),
+    MakeColor(0, 0, 255), MakeColor(0, 255, 255), MakeColor(255, 0, 255), MakeColor(255, 255, 255),
+    MakeColor(0, 0, 0),   MakeColor(255, 0, 0),
 };
 
 namespace {
@@ -57,7 +57,8 @@ std::int32_t ParseDecimal(std::string_view text, std::size_t from, std::size_t c
     if (value > static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1) return -1;
   }
   if (negative) value = -value;
-  if (value > std::numeric_limits<std::int32_t>::max() || value < std::numeric_limits<std::int32_t>::min()) return -1;
+  if (value > std::numeric_limits<std::int32_t>::max() || value < std::numeric_limits<std::int32_t>::min())
+    return -1;
   return static_cast<std::int32_t>(value);
 }
 
@@ -69,7 +70,7 @@ std::string PadZeros(std::string_view text, std::size_t width) {
 
 std::size_t DecodeTag(std::string_view text, std::size_t index, Dialect dialect, TagState& state) {
   const std::size_t rest = text.size() - index;  // characters from the "^" on
-  if (rest < 2) return rest;                      // "^" as the last character
+  if (rest < 2) return rest;                     // "^" as the last character
   const char letter = text[index + 1];
   const std::size_t argument = index + 3;  // 1-based position of the first argument character
   auto hidden = [rest](std::size_t length) { return length < rest ? length : rest; };
@@ -89,9 +90,7 @@ std::size_t DecodeTag(std::string_view text, std::size_t index, Dialect dialect,
       state.opacity = opacity < 0 ? 255 : opacity;
       return hidden(4);
     }
-    case 'f':
-      state.flashSpeed = ParseDecimal(text, argument, 1);
-      return hidden(3);
+    case 'f': state.flashSpeed = ParseDecimal(text, argument, 1); return hidden(3);
     case 'b': state.bold = true; break;
     case 'i': state.italic = true; break;
     case 'r': state.Reset(); break;

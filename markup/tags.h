@@ -33,8 +33,8 @@ extern const std::array<Color, 10> Q3Palette;
 // that follows.
 struct TagState {
   Color color = 0;
-  int opacity = 255;     // 0 draws in the background colour, 255 in full colour
-  int flashSpeed = -1;   // -1 no flashing, 0 (slow) to 9 (fast)
+  int opacity = 255;    // 0 draws in the background colour, 255 in full colour
+  int flashSpeed = -1;  // -1 no flashing, 0 (slow) to 9 (fast)
   bool bold = false;
   bool italic = false;
 

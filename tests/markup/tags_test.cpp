@@ -10,8 +10,14 @@ TEST(StripTags, HidesSamTags) {
     const char* text;
     const char* plain;
   } cases[] = {
-      {"^cff0000Red^CBlue", "RedBlue"}, {"^f5Fast^F slow", "Fast slow"}, {"^aFFSee^A", "See"},
-      {"^^x", "x"}, {"a^", "a"}, {"^c12", ""}, {"^1Red^7White", "RedWhite"}, {"^cool guy", "y"},
+      {"^cff0000Red^CBlue", "RedBlue"},
+      {"^f5Fast^F slow", "Fast slow"},
+      {"^aFFSee^A", "See"},
+      {"^^x", "x"},
+      {"a^", "a"},
+      {"^c12", ""},
+      {"^1Red^7White", "RedWhite"},
+      {"^cool guy", "y"},
   };
   for (const auto& c : cases) EXPECT_EQ(StripTags(c.text), c.plain) << c.text;
 }

@@ -1,0 +1,23 @@
+// Conversion between the games' 8-bit text (Windows-1252, the ANSI code page
+// the games write) and Unicode text for the window.
+//
+// Every byte 0..255 maps to exactly one UTF-16 code unit and back, so a text
+// survives the round trip through the window unchanged. The five bytes that
+// Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the
+// C1 control characters of the same value, as Windows does.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vexlor {
+
+std::u16string AnsiToUnicode(std::string_view bytes);
+// Characters that Windows-1252 cannot hold become "?".
+std::string UnicodeToAnsi(std::u16string_view text);
+
+char16_t AnsiCharToUnicode(unsigned char byte);
+// -1 when the character has no Windows-1252 byte.
+int UnicodeCharToAnsi(char16_t unit);
+
+}  // namespace vexlor
