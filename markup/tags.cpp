@@ -12,6 +12,14 @@ const std::array<Color, 10> Q3Palette = {
 
 namespace {
 
+// The `count` characters at 1-based position `from`, or false when the text
+// holds fewer than that from `from` on (a huge `from` included).
+bool Field(std::string_view text, std::size_t from, std::size_t count, std::string_view& field) {
+  if (from < 1 || from - 1 > text.size() || text.size() - (from - 1) < count) return false;
+  field = text.substr(from - 1, count);
+  return true;
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -21,10 +29,11 @@ int HexDigit(char c) {
 
 // The value of `count` hexadecimal digits at 1-based `from`, or -1.
 std::int32_t ParseHex(std::string_view text, std::size_t from, std::size_t count) {
-  if (from < 1 || text.size() < from - 1 + count) return -1;
+  std::string_view field;
+  if (!Field(text, from, count, field)) return -1;
   std::int32_t value = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const int digit = HexDigit(text[from - 1 + i]);
+  for (const char c : field) {
+    const int digit = HexDigit(c);
     if (digit < 0) return -1;
     value = value * 16 + digit;
   }
@@ -43,8 +52,8 @@ std::int32_t ParseHexColor(std::string_view text, std::size_t from) {
 std::int32_t ParseHexByte(std::string_view text, std::size_t from) { return ParseHex(text, from, 2); }
 
 std::int32_t ParseDecimal(std::string_view text, std::size_t from, std::size_t count) {
-  if (from < 1 || text.size() < from - 1 + count) return -1;
-  std::string_view field = text.substr(from - 1, count);
+  std::string_view field;
+  if (!Field(text, from, count, field)) return -1;
   std::size_t i = 0;
   while (i < field.size() && field[i] == ' ') ++i;
   bool negative = false;
@@ -69,6 +78,7 @@ std::string PadZeros(std::string_view text, std::size_t width) {
 }
 
 std::size_t DecodeTag(std::string_view text, std::size_t index, Dialect dialect, TagState& state) {
+  if (index >= text.size()) return 0;
   const std::size_t rest = text.size() - index;  // characters from the "^" on
   if (rest < 2) return rest;                     // "^" as the last character
   const char letter = text[index + 1];

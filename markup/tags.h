@@ -46,7 +46,7 @@ enum class Dialect { Sam, Q3 };
 
 // The tag that begins with the "^" at index `index` of `text`: returns how
 // many characters it hides (the "^" included, never past the end of the text)
-// and applies its effect to `state`.
+// and applies its effect to `state`. An index at or past the end hides 0.
 std::size_t DecodeTag(std::string_view text, std::size_t index, Dialect dialect, TagState& state);
 
 // The colour written as "rrggbb" by the six characters at 1-based position
