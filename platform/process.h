@@ -1,0 +1,21 @@
+// Starting another program.
+#pragma once
+
+#include <string>
+
+namespace vexlor {
+
+// Starts `program` with `argument` as its one argument and returns at once,
+// without waiting for the program. No shell is involved, so blanks and
+// special characters in either text reach the program unchanged. A program
+// name without a folder is looked up on the PATH. Returns false when the
+// program could not be started (an empty name included).
+bool StartProgram(const std::string& program, const std::string& argument);
+
+// The program that opens "mailto:" links: on Windows the last value name
+// containing ".exe" (letter case ignored) of the machine registry key
+// "\Software\Microsoft\Shared Tools\HTML\Clients"; elsewhere "xdg-email",
+// else "xdg-open", found on the PATH. Empty when there is none.
+std::string FindMailClient();
+
+}  // namespace vexlor

@@ -1,0 +1,80 @@
+// The program's settings file "Vexlor.ini": one section "Editor" with the
+// seventeen settings of the editor window, and the game folders looked up in
+// the registry when the file leaves them empty.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace vexlor {
+
+inline constexpr const char* kSettingsFileName = "Vexlor.ini";
+inline constexpr const char* kSettingsSection = "Editor";
+// Red 0, green 80, blue 0 (red in the low byte).
+inline constexpr int kDefaultBackgroundColor = 20480;
+// Index of the "Info" page of the main menu; the main menu has pages 0 to 4.
+inline constexpr int kInfoPageIndex = 4;
+inline constexpr int kPageCount = 5;
+
+// Every value the settings file holds. The window fills its controls from
+// this record at start and fills the record from its controls at close.
+struct SettingsValues {
+  std::string firstEncounterPath;           // key "SamTSEPath" (the keys are crossed)
+  std::string secondEncounterPath;          // key "SamTFEPath"
+  std::string q3aPath;                      // "Q3APath"
+  std::string q3taPath;                     // "Q3TAPath"
+  std::string rtcwPath;                     // "RtCWPath"
+  std::string lastOpenPath;                 // "LastOpenPath", the file browser's folder
+  int samGame = 0;                          // "SamGame", pending game index; -1 for none
+  int flashBack = 0;                        // "FlashBack", index in the flash list
+  int colorBack = kDefaultBackgroundColor;  // "ColorBack"
+  std::string addColor = "000000";          // "AddColor"
+  std::string addFlash = "0";               // "AddFlash"
+  std::string addTrans = "ff";              // "AddTrans"
+  int fade1 = kDefaultBackgroundColor;      // "Fade1"
+  int fade2 = kDefaultBackgroundColor;      // "Fade2"
+  bool activeDblClick = true;               // "ActiveDblClick"
+  bool makeBackup = true;                   // "MakeBackup"
+  int lastPage = kInfoPageIndex;            // "LastPage", always 0 to 4 when read
+
+  bool operator==(const SettingsValues&) const = default;
+};
+
+// The registry read: (key path, value name) -> text, as ReadMachineString.
+using MachineStringReader = std::function<std::string(const std::string&, const std::string&)>;
+// Turns a Windows folder from the registry into a folder of this system, as
+// NativePathFromWindows; empty when it names nothing here.
+using WindowsPathMapper = std::function<std::string(const std::string&)>;
+
+// Where the settings file lives: appDir + "Vexlor.ini" when that file exists
+// or the program folder is writable (a portable copy); otherwise "Vexlor.ini"
+// in the folder "Vexlor" of the per-user settings folder (UserConfigDir()).
+std::string SettingsFilePath(const std::string& appDir);
+
+// Reads the settings file. A missing or unreadable file reads as all keys
+// absent. Empty game folders are taken from the registry (GameFolderFromRegistry);
+// an empty "LastOpenPath" becomes the First Encounter folder followed by
+// "Players" and the separator; a "LastPage" outside 0 to 4 gives the "Info"
+// page. Never raises.
+SettingsValues ReadSettingsValues(const std::string& iniPath,
+                                  const MachineStringReader& readRegistry = nullptr,
+                                  const WindowsPathMapper& mapPath = nullptr);
+
+// Writes all seventeen keys into section "Editor", keeping every other line
+// of the file as it is. Creates the file, and its folder, when missing.
+// Raises IoError when the file cannot be written; the old file then stays
+// unchanged.
+void WriteSettingsValues(const std::string& iniPath, const SettingsValues& values);
+
+// The game folders the registry can supply.
+enum class GameFolder { FirstEncounter, SecondEncounter, Q3A, Q3TA, RtCW };
+
+// The folder of a game as its installer recorded it: "Path" or "INSTALLPATH"
+// followed by one separator (added without looking at the value's end), or
+// for Return to Castle Wolfenstein the folder part of "DisplayIcon". The
+// derived Windows folder is passed through `mapPath`. Empty when the registry
+// holds nothing. Null readers mean ReadMachineString and NativePathFromWindows.
+std::string GameFolderFromRegistry(GameFolder game, const MachineStringReader& readRegistry = nullptr,
+                                   const WindowsPathMapper& mapPath = nullptr);
+
+}  // namespace vexlor
