@@ -1,0 +1,89 @@
+// The animated preview of a tagged name: the flash phases, the fading
+// background and the drawing pass that shows a text as the game draws it.
+//
+// The pass draws through PreviewSurface, so it runs on the window's back
+// buffer as well as on a recording surface in the tests. The window owns one
+// PreviewState and calls TimerTimer from its 50 ms timer.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "markup/tags.h"
+
+namespace vexlor {
+
+// The bold and italic faces of the preview font.
+struct FontStyle {
+  bool bold = false;
+  bool italic = false;
+  bool operator==(const FontStyle&) const = default;
+};
+
+// What the preview draws on. Coordinates are pixels of the preview panel's
+// client area, (0, 0) at its top-left corner.
+class PreviewSurface {
+ public:
+  virtual ~PreviewSurface() = default;
+
+  virtual void SetBrushColor(Color color) = 0;
+  // Fills the rectangle from (left, top) to (right, bottom), right and bottom
+  // edges excluded, with the brush colour.
+  virtual void FillRect(int left, int top, int right, int bottom) = 0;
+
+  virtual void SetFontColor(Color color) = 0;
+  virtual void SetFontSize(int points) = 0;
+  virtual void SetFontStyle(FontStyle style) = 0;
+  virtual FontStyle GetFontStyle() const = 0;
+
+  // Draws 8-bit text (Windows-1252) with its top-left corner at (x, y), its
+  // character cells filled with the brush colour.
+  virtual void DrawText(int x, int y, std::string_view text) = 0;
+  // The width of the text in the current font, in pixels.
+  virtual int TextWidth(std::string_view text) = 0;
+};
+
+// Everything a pass reads from the window's controls.
+struct PreviewInput {
+  std::string_view text;  // the edit box's text as 8-bit bytes
+  bool q3Mode = false;    // Q3 colour codes instead of the Sam tags
+  // Selected item of the background flash list: 0 "no flash" (or -1, none
+  // selected) keeps the background; k in 1..10 fades it with speed k - 1.
+  int backFlashIndex = 0;
+  Color fade1 = 0;  // the two ends of the background fade
+  Color fade2 = 0;
+  int width = 0;  // client size of the preview panel
+  int height = 0;
+};
+
+constexpr int kFlashSpeeds = 10;
+constexpr int kFlashPhaseEnd = 512;  // phases run 0..511
+constexpr int kPreviewFontSize = 10;
+constexpr int kPreviewTextLeft = 3;
+constexpr int kPreviewTextTop = 3;
+
+// Triangle wave over a phase 0..511: rises from 0 at phase 0 to 1 at 256 and
+// falls back towards 0.
+double FlashFactor(int phase);
+
+// The mix of two colours, t from 0 (all c1) to 1 (all c2); each channel is
+// rounded to the nearest integer, an exact half to the even one. The high
+// byte comes from c2.
+Color BlendColor(Color c1, Color c2, double t);
+
+// The preview's state between passes; the window owns one.
+class PreviewState {
+ public:
+  std::array<int, kFlashSpeeds> FlashPhase{};
+  Color backgroundColor = 0;
+  bool renderBusy = false;
+
+  // Steps every phase by 5 x (speed + 1), wrapping to 0 at 512.
+  void AdvancePhases();
+  // One drawing pass of the whole preview. Does nothing while a pass runs.
+  void RenderPreview(PreviewSurface& surface, const PreviewInput& input);
+  // The 50 ms tick: advances the phases, then draws.
+  void TimerTimer(PreviewSurface& surface, const PreviewInput& input);
+};
+
+}  // namespace vexlor

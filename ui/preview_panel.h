@@ -1,0 +1,48 @@
+// The preview strip (PanelView): a panel with a lowered one-pixel bevel that
+// owns the preview's back buffer. The preview is drawn into the buffer only
+// from the window's 50 ms timer; painting just copies the buffer to the
+// screen.
+#pragma once
+
+#include <QFrame>
+#include <QImage>
+#include <memory>
+
+#include "markup/preview.h"
+
+namespace vexlor {
+
+class QtPreviewSurface;
+
+class PreviewPanel : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit PreviewPanel(QWidget* parent = nullptr);
+  ~PreviewPanel() override;
+
+  // Binds a drawing surface to the back buffer (when the window is created)
+  // and releases it (when the window closes). Surface() is null while none
+  // is bound.
+  QtPreviewSurface& BindSurface();
+  void ReleaseSurface();
+  QtPreviewSurface* Surface() const { return surface_.get(); }
+
+  // The timer tick: advances the flash phases and, while a surface is bound,
+  // runs the drawing pass over the panel's client area and schedules the
+  // copy of the buffer to the screen. `input`'s size is taken from the panel.
+  void TimerTick(PreviewState& state, PreviewInput input);
+
+  // A copy of the back buffer as the last pass left it.
+  QImage Snapshot() const { return buffer_.copy(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QImage buffer_;
+  std::unique_ptr<QtPreviewSurface> surface_;
+};
+
+}  // namespace vexlor

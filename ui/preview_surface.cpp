@@ -1,0 +1,69 @@
+#include "ui/preview_surface.h"
+
+#include <QRect>
+
+#include "platform/ansi_codec.h"
+
+namespace vexlor {
+
+QtPreviewSurface::QtPreviewSurface(QImage& target)
+    : target_(target), painter_(&target), brush_(Qt::white), font_(kFontFace), metrics_(font_, &target) {
+  font_.setPointSize(kPreviewFontSize);
+  FontChanged();
+}
+
+QtPreviewSurface::~QtPreviewSurface() = default;
+
+QColor QtPreviewSurface::ToQColor(Color color) {
+  return QColor(static_cast<int>(RedOf(color)), static_cast<int>(GreenOf(color)),
+                static_cast<int>(BlueOf(color)));
+}
+
+QString QtPreviewSurface::ToQString(std::string_view text) {
+  if (text.size() == 1) return QString(QChar(AnsiCharToUnicode(static_cast<unsigned char>(text[0]))));
+  const std::u16string wide = AnsiToUnicode(text);
+  return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
+}
+
+void QtPreviewSurface::SetBrushColor(Color color) { brush_ = ToQColor(color); }
+
+void QtPreviewSurface::FillRect(int left, int top, int right, int bottom) {
+  if (right <= left || bottom <= top) return;
+  painter_.fillRect(QRect(left, top, right - left, bottom - top), brush_);
+}
+
+void QtPreviewSurface::SetFontColor(Color color) { painter_.setPen(ToQColor(color)); }
+
+void QtPreviewSurface::SetFontSize(int points) {
+  if (points <= 0 || font_.pointSize() == points) return;
+  font_.setPointSize(points);
+  FontChanged();
+}
+
+void QtPreviewSurface::SetFontStyle(FontStyle style) {
+  if (GetFontStyle() == style) return;
+  font_.setBold(style.bold);
+  font_.setItalic(style.italic);
+  FontChanged();
+}
+
+FontStyle QtPreviewSurface::GetFontStyle() const { return FontStyle{font_.bold(), font_.italic()}; }
+
+void QtPreviewSurface::DrawText(int x, int y, std::string_view text) {
+  if (text.empty()) return;
+  const QString string = ToQString(text);
+  painter_.fillRect(QRect(x, y, metrics_.horizontalAdvance(string), metrics_.height()), brush_);
+  painter_.drawText(QPoint(x, y + metrics_.ascent()), string);
+}
+
+int QtPreviewSurface::TextWidth(std::string_view text) {
+  if (text.empty()) return 0;
+  return metrics_.horizontalAdvance(ToQString(text));
+}
+
+void QtPreviewSurface::FontChanged() {
+  painter_.setFont(font_);
+  metrics_ = QFontMetrics(font_, &target_);
+}
+
+}  // namespace vexlor

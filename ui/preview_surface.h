@@ -1,0 +1,53 @@
+// The preview's drawing surface on a QImage back buffer: QPainter for the
+// drawing, the font's own metrics for the widths.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+#include "markup/preview.h"
+
+namespace vexlor {
+
+class QtPreviewSurface final : public PreviewSurface {
+ public:
+  // The preview font's face; the surface never changes it.
+  static constexpr const char* kFontFace = "MS Sans Serif";
+
+  // Paints on `target` from construction to destruction; the image must
+  // outlive the surface and must not be resized or detached while bound.
+  explicit QtPreviewSurface(QImage& target);
+  ~QtPreviewSurface() override;
+  QtPreviewSurface(const QtPreviewSurface&) = delete;
+  QtPreviewSurface& operator=(const QtPreviewSurface&) = delete;
+
+  void SetBrushColor(Color color) override;
+  void FillRect(int left, int top, int right, int bottom) override;
+  void SetFontColor(Color color) override;
+  void SetFontSize(int points) override;
+  void SetFontStyle(FontStyle style) override;
+  FontStyle GetFontStyle() const override;
+  void DrawText(int x, int y, std::string_view text) override;
+  int TextWidth(std::string_view text) override;
+
+  const QFont& Font() const { return font_; }
+
+  static QColor ToQColor(Color color);
+  // 8-bit Windows-1252 text as a QString.
+  static QString ToQString(std::string_view text);
+
+ private:
+  void FontChanged();
+
+  QImage& target_;
+  QPainter painter_;
+  QColor brush_;
+  QFont font_;
+  QFontMetrics metrics_;
+};
+
+}  // namespace vexlor
