@@ -1,0 +1,374 @@
+#include "markup/preview.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vexlor {
+namespace {
+
+constexpr Color kRed = MakeColor(255, 0, 0);
+constexpr Color kGreenBack = MakeColor(0, 80, 0);
+
+// One character drawn by a pass, with the font it was drawn in.
+struct Glyph {
+  int x;
+  int y;
+  std::string text;
+  Color color;
+  Color brush;
+  FontStyle style;
+  int size;
+};
+
+// Records what a pass does. Widths depend on the face so that the tests see
+// which font each character was measured in: 6 plain, 8 bold.
+class RecordingSurface : public PreviewSurface {
+ public:
+  struct Fill {
+    Color color;
+    int left, top, right, bottom;
+  };
+
+  void SetBrushColor(Color color) override { brush = color; }
+  void FillRect(int left, int top, int right, int bottom) override {
+    fills.push_back({brush, left, top, right, bottom});
+    if (onFill) onFill();
+  }
+  void SetFontColor(Color color) override {
+    fontColor = color;
+    ++colorChanges;
+  }
+  void SetFontSize(int points) override { size = points; }
+  void SetFontStyle(FontStyle value) override { style = value; }
+  FontStyle GetFontStyle() const override { return style; }
+  void DrawText(int x, int y, std::string_view text) override {
+    glyphs.push_back({x, y, std::string(text), fontColor, brush, style, size});
+  }
+  int TextWidth(std::string_view text) override {
+    ++measures;
+    return static_cast<int>(text.size()) * (style.bold ? 8 : 6);
+  }
+
+  std::string DrawnText() const {
+    std::string all;
+    for (const Glyph& g : glyphs) all += g.text;
+    return all;
+  }
+
+  Color brush = 0x123456;
+  Color fontColor = 0x654321;
+  FontStyle style{true, true};
+  int size = 0;
+  int colorChanges = 0;
+  int measures = 0;
+  std::vector<Fill> fills;
+  std::vector<Glyph> glyphs;
+  std::function<void()> onFill;
+};
+
+PreviewInput Input(std::string_view text, bool q3 = false) {
+  PreviewInput input;
+  input.text = text;
+  input.q3Mode = q3;
+  input.width = 545;
+  input.height = 25;
+  return input;
+}
+
+TEST(FlashFactorTest, IsATriangleOverTheTenPhases) {
+  const struct {
+    int phase;
+    double factor;
+  } cases[] = {{0, 0.0},           {1, 1 / 256.0}, {128, 0.5},       {256, 1.0},
+               {257, 255 / 256.0}, {384, 0.5},     {510, 2 / 256.0}, {511, 1 / 256.0}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(FlashFactor(c.phase), c.factor) << "phase " << c.phase;
+}
+
+TEST(FlashPhaseTest, EverySpeedWrapsToZeroWithoutCarry) {
+  const struct {
+    int ticks;
+    int lastPhase;
+  } expected[kFlashSpeeds] = {{103, 510}, {52, 510}, {35, 510}, {26, 500}, {21, 500},
+                              {18, 510},  {15, 490}, {13, 480}, {12, 495}, {11, 500}};
+  PreviewState state;
+  std::array<int, kFlashSpeeds> ticks{};
+  std::array<int, kFlashSpeeds> last{};
+  for (int tick = 1; tick <= 103; ++tick) {
+    const auto before = state.FlashPhase;
+    state.AdvancePhases();
+    for (std::size_t s = 0; s < kFlashSpeeds; ++s) {
+      ASSERT_GE(state.FlashPhase[s], 0);
+      ASSERT_LT(state.FlashPhase[s], kFlashPhaseEnd);
+      if (state.FlashPhase[s] == 0 && ticks[s] == 0) {
+        ticks[s] = tick;
+        last[s] = before[s];
+      }
+    }
+  }
+  for (std::size_t s = 0; s < kFlashSpeeds; ++s) {
+    EXPECT_EQ(ticks[s], expected[s].ticks) << "speed " << s;
+    EXPECT_EQ(last[s], expected[s].lastPhase) << "speed " << s;
+  }
+}
+
+TEST(BlendColorTest, RoundsHalvesToEvenPerChannel) {
+  EXPECT_EQ(BlendColor(MakeColor(10, 11, 0), MakeColor(11, 12, 0), 0.5), MakeColor(10, 12, 0));
+  EXPECT_EQ(BlendColor(MakeColor(0, 0, 1), MakeColor(0, 0, 2), 0.5), MakeColor(0, 0, 2));
+  EXPECT_EQ(BlendColor(MakeColor(0, 0, 255), MakeColor(255, 0, 0), 0.25), MakeColor(64, 0, 191));
+  // The ends are exact, and the high byte always comes from the second colour.
+  EXPECT_EQ(BlendColor(0x01ABCDEF, 0x00123456, 0.0), 0x00ABCDEFu);
+  EXPECT_EQ(BlendColor(0x00ABCDEF, 0x02123456, 1.0), 0x02123456u);
+
+  // The floating-point rounding mode of the moment does not matter.
+  const int mode = std::fegetround();
+  std::fesetround(FE_UPWARD);
+  const Color upward = BlendColor(MakeColor(10, 11, 0), MakeColor(11, 12, 0), 0.5);
+  std::fesetround(mode);
+  EXPECT_EQ(upward, MakeColor(10, 12, 0));
+}
+
+TEST(RenderPreviewTest, EmptyTextOnlyFillsTheBackgroundInsideTheFrame) {
+  PreviewState state;
+  state.backgroundColor = kGreenBack;
+  RecordingSurface surface;
+  state.RenderPreview(surface, Input(""));
+  ASSERT_EQ(surface.fills.size(), 1u);
+  EXPECT_EQ(surface.fills[0].color, kGreenBack);
+  EXPECT_EQ(surface.fills[0].left, 1);
+  EXPECT_EQ(surface.fills[0].top, 1);
+  EXPECT_EQ(surface.fills[0].right, 544);
+  EXPECT_EQ(surface.fills[0].bottom, 24);
+  EXPECT_TRUE(surface.glyphs.empty());
+  // The font is set up for the text all the same: black, 10 points, plain.
+  EXPECT_EQ(surface.fontColor, 0u);
+  EXPECT_EQ(surface.size, 10);
+  EXPECT_EQ(surface.style, FontStyle{});
+  EXPECT_FALSE(state.renderBusy);
+}
+
+TEST(RenderPreviewTest, DrawsOnlyTheVisibleCharactersOfEachDialect) {
+  const struct {
+    const char* text;
+    bool q3;
+    const char* drawn;
+  } cases[] = {
+      {"^cff0000Red^CBlue", false, "RedBlue"},
+      {"^cxyz123Text", false, "Text"},
+      {"^fHello", false, "ello"},
+      {"^^x", false, "x"},
+      {"a^", false, "a"},
+      {"^c12", false, ""},
+      {"^a", false, ""},
+      {"^zA^r^R", false, "A"},
+      {"\xE9\xFF\x01", false, "\xE9\xFF\x01"},
+      {"^cool guy", true, "ool guy"},
+      {"^1Red^7White^", true, "RedWhite"},
+      {"^bB^x", true, "B"},
+  };
+  for (const auto& c : cases) {
+    PreviewState state;
+    RecordingSurface surface;
+    state.RenderPreview(surface, Input(c.text, c.q3));
+    EXPECT_EQ(surface.DrawnText(), c.drawn) << c.text;
+    // Per visible character: one colour change, one draw, one measure.
+    EXPECT_EQ(surface.colorChanges, 1 + static_cast<int>(surface.glyphs.size())) << c.text;
+    EXPECT_EQ(surface.measures, static_cast<int>(surface.glyphs.size())) << c.text;
+  }
+}
+
+TEST(RenderPreviewTest, CharactersFollowEachOtherByTheirMeasuredWidths) {
+  PreviewState state;
+  RecordingSurface surface;
+  state.RenderPreview(surface, Input("ab^bcd^Be"));
+  ASSERT_EQ(surface.DrawnText(), "abcde");
+  const int xs[] = {3, 9, 15, 23, 31};  // 6 plain, 8 bold
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(surface.glyphs[i].x, xs[i]) << i;
+    EXPECT_EQ(surface.glyphs[i].y, 3) << i;
+  }
+}
+
+TEST(RenderPreviewTest, ZeroOpacityDrawsInTheBackgroundAndStillAdvances) {
+  PreviewState state;
+  state.backgroundColor = kGreenBack;
+  RecordingSurface surface;
+  state.RenderPreview(surface, Input("^a00Ghost^AX"));
+  ASSERT_EQ(surface.DrawnText(), "GhostX");
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(surface.glyphs[i].color, kGreenBack) << i;
+    EXPECT_EQ(surface.glyphs[i].x, 3 + 6 * i) << i;
+  }
+  EXPECT_EQ(surface.glyphs[5].color, 0u);
+  EXPECT_EQ(surface.glyphs[5].x, 33);
+}
+
+TEST(RenderPreviewTest, FullOpacityWithoutFlashGivesExactlyTheTagColour) {
+  const Color backgrounds[] = {0, kGreenBack, MakeColor(255, 255, 255), MakeColor(1, 2, 3)};
+  for (Color background : backgrounds) {
+    PreviewState state;
+    state.backgroundColor = background;
+    RecordingSurface surface;
+    state.RenderPreview(surface, Input("^1Red", true));
+    ASSERT_EQ(surface.DrawnText(), "Red");
+    for (const Glyph& g : surface.glyphs) EXPECT_EQ(g.color, kRed) << background;
+
+    RecordingSurface sam;
+    state.RenderPreview(sam, Input("^c0080ffX"));
+    ASSERT_EQ(sam.glyphs.size(), 1u);
+    EXPECT_EQ(sam.glyphs[0].color, MakeColor(0, 128, 255)) << background;
+  }
+}
+
+TEST(RenderPreviewTest, FlashingTextFollowsItsSpeedsPhase) {
+  const struct {
+    int phase;
+    const char* text;
+    Color color;
+  } cases[] = {
+      {0, "^f3^cff0000X", kGreenBack},
+      {256, "^f3^cff0000X", kRed},
+      {128, "^f3^cff0000X", MakeColor(128, 40, 0)},
+      {384, "^f3^cff0000X", MakeColor(128, 40, 0)},
+      // At full phase the opacity still scales: t = 128 / 255.
+      {256, "^f3^a80^cff0000X", BlendColor(kGreenBack, kRed, 128 / 255.0)},
+      {0, "^f3^F^cff0000X", kRed},  // flashing switched off again
+      {0, "^f3^r^cff0000X", kRed},  // and by the reset of everything
+      {0, "^fx^cff0000X", kRed},    // not a digit: no flashing
+  };
+  for (const auto& c : cases) {
+    PreviewState state;
+    state.backgroundColor = kGreenBack;
+    state.FlashPhase[3] = c.phase;
+    RecordingSurface surface;
+    state.RenderPreview(surface, Input(c.text));
+    ASSERT_EQ(surface.glyphs.size(), 1u) << c.text;
+    EXPECT_EQ(surface.glyphs[0].color, c.color) << c.text << " at phase " << c.phase;
+  }
+}
+
+TEST(RenderPreviewTest, BoldAndItalicApplyTogetherUntilReset) {
+  PreviewState state;
+  RecordingSurface surface;
+  state.RenderPreview(surface, Input("^b^iA^BB^bC^rD^I^iE^IF"));
+  ASSERT_EQ(surface.DrawnText(), "ABCDEF");
+  const FontStyle expected[] = {{true, true},   {false, true}, {true, true},
+                                {false, false}, {false, true}, {false, false}};
+  for (std::size_t i = 0; i < 6; ++i)
+    EXPECT_EQ(surface.glyphs[i].style, expected[i]) << surface.glyphs[i].text;
+
+  // The Q3 dialect has no faces.
+  RecordingSurface q3;
+  state.RenderPreview(q3, Input("^b^iA", true));
+  ASSERT_EQ(q3.DrawnText(), "A");
+  EXPECT_EQ(q3.glyphs[0].style, FontStyle{});
+}
+
+TEST(RenderPreviewTest, BackgroundFadesBetweenTheTwoPanelColours) {
+  const Color fade1 = MakeColor(0, 80, 0);
+  const Color fade2 = MakeColor(200, 0, 100);
+  const struct {
+    int phase;
+    Color background;
+  } cases[] = {
+      {0, fade1}, {256, fade2}, {128, MakeColor(100, 40, 50)}, {511, BlendColor(fade1, fade2, 1 / 256.0)}};
+  for (const auto& c : cases) {
+    PreviewState state;
+    state.FlashPhase[6] = c.phase;  // item 7 is speed 6
+    PreviewInput input = Input("x");
+    input.backFlashIndex = 7;
+    input.fade1 = fade1;
+    input.fade2 = fade2;
+    RecordingSurface surface;
+    state.RenderPreview(surface, input);
+    EXPECT_EQ(state.backgroundColor, c.background) << c.phase;
+    ASSERT_EQ(surface.fills.size(), 1u);
+    EXPECT_EQ(surface.fills[0].color, c.background) << c.phase;
+    EXPECT_EQ(surface.glyphs[0].brush, c.background) << "character cells use the same brush";
+  }
+}
+
+TEST(RenderPreviewTest, BackgroundFreezesWhenTheFlashIsSwitchedOff) {
+  PreviewState state;
+  state.backgroundColor = kGreenBack;
+  PreviewInput input = Input("");
+  input.fade1 = 0;
+  input.fade2 = MakeColor(255, 255, 255);
+  input.backFlashIndex = 10;  // speed 9
+  RecordingSurface surface;
+  state.TimerTimer(surface, input);
+  const Color faded = state.backgroundColor;
+  EXPECT_EQ(faded, MakeColor(50, 50, 50));  // phase 50 of 256
+
+  for (int off : {0, -1, 11}) {  // "no flash", nothing selected, no such item
+    input.backFlashIndex = off;
+    for (int tick = 0; tick < 5; ++tick) state.TimerTimer(surface, input);
+    EXPECT_EQ(state.backgroundColor, faded) << off;
+    EXPECT_EQ(surface.fills.back().color, faded) << off;
+  }
+}
+
+TEST(RenderPreviewTest, BackgroundAndTextOfTheSameSpeedPulseInStep) {
+  // The background fades from black to blue, the text from the background to
+  // white: in step, the text's red always equals the background's blue.
+  PreviewState state;
+  PreviewInput input = Input("^f4^cffffffX");
+  input.backFlashIndex = 5;  // speed 4
+  input.fade1 = MakeColor(0, 0, 0);
+  input.fade2 = MakeColor(0, 0, 255);
+  unsigned lowest = 255;
+  unsigned highest = 0;
+  for (int tick = 0; tick < 21; ++tick) {  // one whole cycle of speed 4
+    RecordingSurface surface;
+    state.TimerTimer(surface, input);
+    ASSERT_EQ(surface.glyphs.size(), 1u);
+    const unsigned level = BlueOf(state.backgroundColor);
+    EXPECT_EQ(RedOf(surface.glyphs[0].color), level) << "tick " << tick;
+    lowest = std::min(lowest, level);
+    highest = std::max(highest, level);
+  }
+  EXPECT_EQ(lowest, 0u);
+  EXPECT_EQ(highest, 249u);  // phase 250 is the nearest speed 4 comes to 256
+}
+
+TEST(RenderPreviewTest, APassInsideAPassDrawsNothingButPhasesAdvance) {
+  PreviewState state;
+  RecordingSurface surface;
+  int nestedFills = -1;
+  bool entered = false;
+  surface.onFill = [&] {
+    if (entered) return;
+    entered = true;
+    EXPECT_TRUE(state.renderBusy);
+    const std::size_t before = surface.fills.size();
+    const auto phases = state.FlashPhase;
+    state.TimerTimer(surface, Input("nested"));
+    nestedFills = static_cast<int>(surface.fills.size() - before);
+    EXPECT_EQ(state.FlashPhase[0], phases[0] + 5);
+    EXPECT_EQ(state.FlashPhase[9], phases[9] + 50);
+  };
+  state.TimerTimer(surface, Input("ab"));
+  EXPECT_EQ(nestedFills, 0);
+  EXPECT_EQ(surface.DrawnText(), "ab");
+  EXPECT_EQ(state.FlashPhase[0], 10);
+  EXPECT_FALSE(state.renderBusy);
+}
+
+TEST(RenderPreviewTest, AFailingSurfaceDoesNotLeaveThePreviewBusy) {
+  PreviewState state;
+  RecordingSurface surface;
+  surface.onFill = [] { throw std::runtime_error("device lost"); };
+  EXPECT_THROW(state.RenderPreview(surface, Input("x")), std::runtime_error);
+  EXPECT_FALSE(state.renderBusy);
+  surface.onFill = nullptr;
+  state.RenderPreview(surface, Input("x"));
+  EXPECT_EQ(surface.DrawnText(), "x");
+}
+
+}  // namespace
+}  // namespace vexlor
