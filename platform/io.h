@@ -26,7 +26,9 @@ std::string Quoted(const std::string& path);
 
 // Raises IoError "<what>: <reason>".
 [[noreturn]] void ThrowIoError(const std::string& what, std::string_view reason);
-// Raises IoError "<what>: <the system's text for the last error>".
+// Raises IoError "<what>: <the system's text for the last error>" (errno, or
+// GetLastError on Windows). Take care that building `what` does not disturb
+// the error code.
 [[noreturn]] void ThrowLastIoError(const std::string& what);
 
 // The text of the error box: a full stop is added when the message's last

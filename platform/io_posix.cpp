@@ -30,6 +30,13 @@ std::string FolderOf(const std::string& path) {
 
 void ThrowLastIoError(const std::string& what) { ThrowErrno(what, errno); }
 
+// errno is taken before the message is built, which may allocate.
+#define VEXLOR_THROW_ERRNO(what) \
+  do {                           \
+    const int error_ = errno;    \
+    ThrowErrno((what), error_);  \
+  } while (false)
+
 bool FileExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -41,7 +48,7 @@ InputFile::InputFile(const std::string& path) : path_(path) {
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) ThrowErrno("Cannot open " + Quoted(path) + " for reading", errno);
+  if (fd < 0) VEXLOR_THROW_ERRNO("Cannot open " + Quoted(path) + " for reading");
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
@@ -56,7 +63,7 @@ InputFile::~InputFile() {
 
 std::uint64_t InputFile::Size() {
   struct stat st {};
-  if (::fstat(Fd(handle_), &st) != 0) ThrowLastIoError("Cannot get the size of " + Quoted(path_));
+  if (::fstat(Fd(handle_), &st) != 0) VEXLOR_THROW_ERRNO("Cannot get the size of " + Quoted(path_));
   return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -64,7 +71,7 @@ std::size_t InputFile::ReadSome(char* buffer, std::size_t count) {
   for (;;) {
     const ssize_t got = ::read(Fd(handle_), buffer, count);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) ThrowLastIoError("Cannot read " + Quoted(path_));
+    if (errno != EINTR) VEXLOR_THROW_ERRNO("Cannot read " + Quoted(path_));
   }
 }
 
@@ -94,7 +101,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target),
   }
   std::string pattern = FolderOf(target_) + "/.vexlor-XXXXXX";
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) ThrowErrno("Cannot write " + Quoted(shown_), errno);
+  if (fd < 0) VEXLOR_THROW_ERRNO("Cannot write " + Quoted(shown_));
   temp_ = pattern;
   handle_ = Handle(fd);
   // The new file keeps the old one's permissions; a new file gets the usual ones.
@@ -133,6 +140,7 @@ void AtomicFileWriter::Discard() noexcept {
 }
 
 void AtomicFileWriter::Write(const char* data, std::size_t count) {
+  if (!handle_) ThrowIoError("Cannot write " + Quoted(shown_), "an earlier step of this write failed");
   while (count > 0) {
     const ssize_t put = ::write(Fd(handle_), data, count);
     if (put < 0) {
@@ -151,6 +159,7 @@ void AtomicFileWriter::Write(const char* data, std::size_t count) {
 }
 
 void AtomicFileWriter::Commit() {
+  if (!handle_) ThrowIoError("Cannot write " + Quoted(shown_), "an earlier step of this write failed");
   const int fd = Fd(handle_);
   if (::fsync(fd) != 0) {
     const int error = errno;

@@ -1,0 +1,159 @@
+// Test helpers for file tests: a scratch folder, and real failures of the
+// system (a file-size limit, a folder the writer may not write into) that
+// run in a forked child so they never touch the test program itself.
+#pragma once
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "platform/io.h"
+
+namespace vexlor::testing {
+
+// A fresh folder, removed with its content at the end of the test.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vexlor-test-XXXXXX";
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
+    root_ = pattern;
+    // Searchable by everyone, so a child running as another user can reach it.
+    std::filesystem::permissions(root_, std::filesystem::perms(0755));
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    for (auto it = std::filesystem::recursive_directory_iterator(root_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+      if (it->is_directory(ignored))
+        std::filesystem::permissions(it->path(), std::filesystem::perms::all, ignored);
+    std::filesystem::remove_all(root_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::string& Root() const { return root_; }
+  std::string Path(const std::string& name) const { return root_ + "/" + name; }
+  // The names in the folder (or a subfolder), to see that no temporary file stayed behind.
+  std::set<std::string> Names(const std::string& sub = "") const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(sub.empty() ? root_ : Path(sub)))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+
+ private:
+  std::string root_;
+};
+
+inline void PutFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+inline std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline unsigned ModeOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
+  return st.st_mode & 07777;
+}
+
+// How a body run in a child ended.
+struct ChildOutcome {
+  bool ioError = false;  // the body raised IoError
+  std::string message;   // its message, or what else happened
+};
+
+// Runs `setup` and then `body` in a forked child and reports how the body ended.
+inline ChildOutcome RunInChild(const std::function<void()>& setup, const std::function<void()>& body) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) throw std::runtime_error("cannot make a pipe");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("cannot fork");
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+    char kind = 'x';
+    std::string text;
+    try {
+      setup();
+      body();
+      kind = 'o';
+      text = "no error";
+    } catch (const IoError& e) {
+      kind = 'e';
+      text = e.what();
+    } catch (const std::exception& e) {
+      text = std::string("other exception: ") + e.what();
+    }
+    const std::string report = kind + text;
+    if (::write(pipe_fds[1], report.data(), report.size()) < 0) ::_exit(3);
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    report.append(buffer, static_cast<std::size_t>(got));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (report.empty()) return {false, "the child ended without a report, status " + std::to_string(status)};
+  return {report[0] == 'e', report.substr(1)};
+}
+
+// Runs `body` where no file may grow beyond `limit` bytes: a write past it
+// fails part way with EFBIG (the signal that would end the process is ignored).
+inline ChildOutcome WithFileSizeLimit(rlim_t limit, const std::function<void()>& body) {
+  return RunInChild(
+      [limit] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit r{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &r) != 0) throw std::runtime_error("cannot set the file-size limit");
+      },
+      body);
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Makes `folder` unwritable for the user RunUnprivileged runs as, with `file`
+// in it still writable and readable by that user.
+inline void MakeFolderReadOnly(const std::string& folder, const std::string& file) {
+  if (::geteuid() == 0 && ::chown(file.c_str(), kNobody, kNobody) != 0)
+    throw std::runtime_error("cannot hand over " + file);
+  std::filesystem::permissions(folder, std::filesystem::perms(0555));
+}
+
+// Runs `body` as a user without root's right to write anywhere: the test
+// program's own user, or "nobody" when the tests run as root.
+inline ChildOutcome RunUnprivileged(const std::function<void()>& body) {
+  return RunInChild(
+      [] {
+        if (::geteuid() != 0) return;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+          throw std::runtime_error("cannot drop root's rights");
+      },
+      body);
+}
+
+}  // namespace vexlor::testing
