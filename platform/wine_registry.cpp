@@ -1,0 +1,203 @@
+#include "platform/wine_registry.h"
+
+#include "platform/ansi_codec.h"
+
+namespace vexlor {
+namespace {
+
+char FoldAtoZ(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldAtoZ(a[i]) != FoldAtoZ(b[i])) return false;
+  return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = FoldAtoZ(c);
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Reads an escaped text as Wine writes it, from `pos` up to the unescaped
+// character `close`, and moves `pos` past that character. Nothing when the
+// text does not end.
+std::optional<std::u16string> ReadEscaped(std::string_view line, std::size_t& pos, char close) {
+  std::u16string out;
+  while (pos < line.size()) {
+    const char c = line[pos++];
+    if (c == close) return out;
+    if (c != '\\') {
+      out += static_cast<char16_t>(static_cast<unsigned char>(c));
+      continue;
+    }
+    if (pos >= line.size()) break;
+    const char e = line[pos++];
+    switch (e) {
+      case 'a': out += u'\a'; break;
+      case 'b': out += u'\b'; break;
+      case 'e': out += char16_t{0x1B}; break;
+      case 'f': out += u'\f'; break;
+      case 'n': out += u'\n'; break;
+      case 'r': out += u'\r'; break;
+      case 't': out += u'\t'; break;
+      case 'v': out += u'\v'; break;
+      case 'x': {
+        unsigned code = 0;
+        int digits = 0;
+        for (; digits < 4 && pos < line.size() && HexDigit(line[pos]) >= 0; ++digits)
+          code = code * 16 + static_cast<unsigned>(HexDigit(line[pos++]));
+        out += digits ? static_cast<char16_t>(code) : u'x';
+        break;
+      }
+      default:
+        if (e >= '0' && e <= '7') {
+          unsigned code = static_cast<unsigned>(e - '0');
+          for (int digits = 1; digits < 3 && pos < line.size() && line[pos] >= '0' && line[pos] <= '7';
+               ++digits)
+            code = code * 8 + static_cast<unsigned>(line[pos++] - '0');
+          out += static_cast<char16_t>(code);
+        } else {
+          out += static_cast<char16_t>(static_cast<unsigned char>(e));
+        }
+    }
+  }
+  return std::nullopt;
+}
+
+// "xx,xx,..." as bytes; parsing stops at the first thing that is not one.
+std::string ReadHexBytes(std::string_view text) {
+  std::string bytes;
+  std::size_t pos = 0;
+  while (pos + 1 < text.size() && HexDigit(text[pos]) >= 0 && HexDigit(text[pos + 1]) >= 0) {
+    bytes += static_cast<char>(HexDigit(text[pos]) * 16 + HexDigit(text[pos + 1]));
+    pos += 2;
+    if (pos < text.size() && text[pos] == ',') ++pos;
+  }
+  return bytes;
+}
+
+// A type number written as "(n)" after "str" or "hex"; moves `pos` past it.
+unsigned ReadTypeNumber(std::string_view line, std::size_t& pos, unsigned fallback) {
+  if (pos >= line.size() || line[pos] != '(') return fallback;
+  const std::size_t close = line.find(')', pos);
+  if (close == std::string_view::npos) return fallback;
+  unsigned type = 0;
+  for (std::size_t i = pos + 1; i < close; ++i) {
+    const int digit = HexDigit(line[i]);  // Wine writes the type in hexadecimal
+    if (digit < 0) return fallback;
+    type = type * 16 + static_cast<unsigned>(digit);
+  }
+  pos = close + 1;
+  return type;
+}
+
+std::string_view StripRoot(std::string_view keyPath) {
+  while (!keyPath.empty() && keyPath.front() == '\\') keyPath.remove_prefix(1);
+  return keyPath;
+}
+
+bool IsStringType(unsigned type) { return type == 1 || type == 2; }
+
+}  // namespace
+
+std::optional<std::vector<WineRegistry::Value>> WineRegistry::KeyValues(std::string_view keyPath) const {
+  const std::string_view wanted = StripRoot(keyPath);
+  std::string_view rest = text_;
+  std::optional<std::vector<Value>> values;
+  std::vector<std::string> lines;
+  // Split into logical lines: a line that begins with blanks continues the
+  // one before it (Wine breaks long byte lists that way, ending with "\").
+  while (!rest.empty()) {
+    const std::size_t lf = rest.find('\n');
+    std::string_view line = rest.substr(0, lf);
+    rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const bool continued = !line.empty() && (line.front() == ' ' || line.front() == '\t');
+    if (continued && !lines.empty() && !lines.back().empty() && lines.back().back() == '\\') {
+      lines.back().pop_back();
+      const std::size_t start = line.find_first_not_of(" \t");
+      lines.back() += line.substr(start == std::string_view::npos ? line.size() : start);
+    } else {
+      lines.emplace_back(line);
+    }
+  }
+  for (const std::string& line : lines) {
+    if (!line.empty() && line.front() == '[') {
+      if (values) break;  // the wanted key's lines ended
+      std::size_t pos = 1;
+      const auto name = ReadEscaped(line, pos, ']');
+      if (name && SameName(UnicodeToAnsi(*name), wanted)) values.emplace();
+      continue;
+    }
+    if (!values || line.empty()) continue;
+    std::size_t pos = 0;
+    Value value;
+    if (line.front() == '@') {
+      pos = 1;
+    } else if (line.front() == '"') {
+      pos = 1;
+      const auto name = ReadEscaped(line, pos, '"');
+      if (!name) continue;
+      value.name = UnicodeToAnsi(*name);
+    } else {
+      continue;  // "#time=", "#class=" and other metadata
+    }
+    if (pos >= line.size() || line[pos] != '=') continue;
+    const std::string_view data = std::string_view(line).substr(pos + 1);
+    std::size_t at = 0;
+    if (data.substr(0, 1) == "\"") {
+      value.type = 1;
+      at = 1;
+      value.text = ReadEscaped(data, at, '"').value_or(std::u16string());
+    } else if (data.substr(0, 3) == "str") {
+      at = 3;
+      value.type = ReadTypeNumber(data, at, 1);
+      if (data.substr(at, 2) == ":\"") {
+        at += 2;
+        value.text = ReadEscaped(data, at, '"').value_or(std::u16string());
+      }
+    } else if (data.substr(0, 3) == "hex") {
+      at = 3;
+      value.type = ReadTypeNumber(data, at, 3);
+      if (data.substr(at, 1) == ":") ++at;
+      const std::string bytes = ReadHexBytes(data.substr(at));
+      // A string stored as bytes is UTF-16, low byte first.
+      for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        value.text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                            static_cast<unsigned char>(bytes[i + 1]) << 8);
+    } else if (data.substr(0, 6) == "dword:") {
+      value.type = 4;
+    } else {
+      continue;
+    }
+    values->push_back(std::move(value));
+  }
+  return values;
+}
+
+std::optional<std::string> WineRegistry::FindString(std::string_view keyPath,
+                                                    std::string_view valueName) const {
+  const auto values = KeyValues(keyPath);
+  if (!values) return std::nullopt;
+  for (const Value& value : *values) {
+    if (!SameName(value.name, valueName)) continue;
+    if (!IsStringType(value.type)) return std::nullopt;
+    const std::size_t nul = value.text.find(u'\0');
+    return UnicodeToAnsi(std::u16string_view(value.text).substr(0, nul));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> WineRegistry::ValueNames(std::string_view keyPath) const {
+  const auto values = KeyValues(keyPath);
+  if (!values) return std::nullopt;
+  std::vector<std::string> names;
+  for (const Value& value : *values)
+    if (!value.name.empty()) names.push_back(value.name);
+  return names;
+}
+
+}  // namespace vexlor
