@@ -1,0 +1,47 @@
+// Questions, the colour dialog and the error box of the window, with a seam
+// that lets tests answer them without a person.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+
+#include "markup/tags.h"
+
+class QWidget;
+
+namespace vexlor {
+
+class Dialogs {
+ public:
+  // The application title: the caption of questions and error boxes.
+  static QString ApplicationTitle();
+  static void SetApplicationTitle(const QString& title);
+
+  // A modal Yes/No question with a question icon; true for Yes.
+  static bool AskYesNo(QWidget* parent, const QString& question);
+  // The colour dialog, opened with `color` and its custom colours shown.
+  // True and the chosen colour in `color` when the user confirms.
+  static bool ChooseColor(QWidget* parent, Color& color);
+  // The error box: the message, an error icon and an OK button.
+  static void ShowError(QWidget* parent, const QString& message);
+
+  // Test seam. Once Script() was called no dialog is shown any more: a
+  // question takes the next queued answer (No when none is queued), the
+  // colour dialog the next queued colour (cancelled when none is queued or
+  // the queued entry is empty), and the texts of questions and errors are
+  // recorded.
+  struct ScriptState {
+    std::deque<bool> answers;
+    std::deque<std::optional<Color>> colors;
+    QStringList questions;
+    QStringList errors;
+    QStringList errorCaptions;
+  };
+  static ScriptState& Script();
+  static bool Scripted();
+  static void EndScript();
+};
+
+}  // namespace vexlor

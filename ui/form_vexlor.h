@@ -1,0 +1,266 @@
+// The program's one window (unit UnitVexlor).
+//
+// Controls are public members named as the window's design names them; each
+// control's Qt object name is the same name, so tests and automation find it
+// with findChild. Places are logical pixels for a client area of 559 x 570.
+//
+// Event handlers are ordinary member functions. Events coming from Qt reach
+// them through RunEvent (ui/run_event.h), which shows an error in the error
+// box; handlers call each other directly and let errors pass.
+//
+// FormCreate, FormClose, LoadSettings, SaveSettings, TimerTimer, the fade
+// panel handlers and ButtonExitClick live in form_vexlor.cpp; the handlers of
+// choosing, editing and saving live in form_vexlor_handlers.cpp.
+#pragma once
+
+#include <QCloseEvent>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "gamefiles/unit_files.h"
+#include "gamefiles/unit_keys.h"
+#include "markup/preview.h"
+#include "markup/tags.h"
+#include "settings/settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+
+namespace vexlor {
+
+class PreviewPanel;
+class TAdvRadioGroup;
+class TDirectoryListBox;
+class TDriveComboBox;
+class TFileListBox;
+class TFilterComboBox;
+class TPageControl;
+class TPanel;
+class TSpinEdit;
+class TValidatorEdit;
+class tURLLabel;
+
+// What the edit box edits.
+enum class TSourceKind {
+  None = 0,
+  SamPlayer = 1,
+  Q3Game = 2,
+  PlayerFile = 3,
+  ControlsFile = 4,
+  ConfigFile = 5
+};
+
+inline constexpr const char* kProgramTitle = "Quillfex v1.4";
+inline constexpr const char* kInitialCaption = "Quillfex";
+
+// Where the window finds its surroundings. Empty members mean the real ones;
+// tests point them at temporary folders and fake registries.
+struct TFormVexlorEnvironment {
+  std::string appDir;        // the program's folder, ending with the separator
+  std::string settingsPath;  // the settings file; default SettingsFilePath(appDir)
+  MachineStringReader readRegistry;
+  WindowsPathMapper mapPath;
+};
+
+class TFormVexlor : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TFormVexlor(TFormVexlorEnvironment environment = {}, QWidget* parent = nullptr);
+  ~TFormVexlor() override;
+
+  // ---- Controls directly on the window, in tab order ----
+  TPageControl* PageMenu = nullptr;
+  QWidget* PageMenuSam = nullptr;
+  QWidget* PageMenuQ3 = nullptr;
+  QWidget* PageMenuFiles = nullptr;
+  QWidget* PageMenuConfig = nullptr;
+  QWidget* PageMenuInfo = nullptr;
+  QGroupBox* GroupTalk = nullptr;
+  QStackedWidget* PageEdit = nullptr;  // tabs hidden
+  QWidget* PageEditSam = nullptr;
+  QWidget* PageEditQ3 = nullptr;
+  QLineEdit* EditName = nullptr;
+  QComboBox* ComboBackFlash = nullptr;
+  PreviewPanel* PanelView = nullptr;
+  QPushButton* ButtonKillTags = nullptr;
+  QPushButton* ButtonSave = nullptr;
+  QPushButton* ButtonExit = nullptr;
+  QLabel* LabelBackFlash = nullptr;
+  QTimer* Timer = nullptr;
+
+  // ---- Page "Serious Sam" ----
+  TAdvRadioGroup* RadioSamPlayer = nullptr;
+  QComboBox* ComboSamGame = nullptr;
+  // The Tag of ComboSamGame: the pending game index from the settings.
+  int ComboSamGameTag = 0;
+
+  // ---- Page "Q3 Engine" ----
+  TAdvRadioGroup* RadioQ3Engine = nullptr;
+
+  // ---- Page "Files" ----
+  QGroupBox* GroupFile = nullptr;
+  TDirectoryListBox* ComboDirectory = nullptr;
+  TDriveComboBox* ComboDrive = nullptr;
+  TFilterComboBox* ComboFilter = nullptr;
+  TFileListBox* ComboFiles = nullptr;
+
+  // ---- Page "Config" ----
+  QGroupBox* GroupConfig = nullptr;
+  QLineEdit* EditConfigPathSSTFE = nullptr;
+  QLineEdit* EditConfigPathSSTSE = nullptr;
+  QLineEdit* EditConfigQ3APath = nullptr;
+  QLineEdit* EditConfigQ3TAPath = nullptr;
+  QLineEdit* EditConfigRtCWPath = nullptr;
+  QLabel* LabelConfigPathSSTFE = nullptr;
+  QLabel* LabelConfigPathSSTSE = nullptr;
+  QLabel* LabelConfigQ3APath = nullptr;
+  QLabel* LabelConfigQ3TAPath = nullptr;
+  QLabel* LabelConfigRtCWPath = nullptr;
+  QCheckBox* CheckConfigDblClickAdd = nullptr;
+  QCheckBox* CheckConfigBackup = nullptr;
+  TPanel* PanelConfigFade1 = nullptr;
+  TPanel* PanelConfigFade2 = nullptr;
+  QLabel* LabelConfigFade1 = nullptr;
+  QLabel* LabelConfigFade2 = nullptr;
+
+  // ---- Page "Info" ----
+  QGroupBox* GroupInfo = nullptr;
+  QPlainTextEdit* MemoInfo = nullptr;
+  tURLLabel* EmailInfo = nullptr;
+
+  // ---- Page PageEditSam of PageEdit ----
+  TAdvRadioGroup* GroupFunction = nullptr;
+  TValidatorEdit* EditAddColor = nullptr;
+  QPushButton* ButtonColor = nullptr;
+  TSpinEdit* EditAddFlash = nullptr;
+  TValidatorEdit* EditAddTrans = nullptr;
+  QPushButton* ButtonAddFunction = nullptr;
+
+  // ---- Page PageEditQ3 of PageEdit ----
+  QGroupBox* GroupQ3Color = nullptr;
+  std::array<TPanel*, 10> PanelQ3Color{};  // made by FormCreate, freed by FormClose
+
+  // ---- Group GroupTalk ----
+  QToolButton* ButtonTalkAdd = nullptr;
+  QToolButton* ButtonTalkDelete = nullptr;
+  QLabel* LabelTalkAction = nullptr;
+  QComboBox* ComboTalkAction = nullptr;
+  QLabel* LabelTalkKey = nullptr;
+  QComboBox* ComboTalkKeys = nullptr;
+
+  // ---- Editor state (all zero, false or empty before FormCreate) ----
+  TSourceKind SourceKind = TSourceKind::None;
+  bool nameModified = false;
+  bool talkModified = false;
+  bool talkEditing = false;
+  bool q3Mode = false;
+  bool talkAvailable = false;
+  std::string appDir;       // ends with the separator
+  std::string samGamePath;  // ends with the separator
+  std::string playerName;   // bytes
+  // FlashPhase, backgroundColor and renderBusy of the preview.
+  PreviewState preview;
+
+  // The module state of the game-file units.
+  UnitKeys keys;
+  UnitFiles files{keys};
+
+  // ---- Start and close (form_vexlor.cpp) ----
+  void FormCreate();
+  void FormClose();
+  void LoadSettings();
+  void SaveSettings();
+  const std::string& SettingsPath() const { return settingsPath_; }
+
+  // ---- Preview (form_vexlor.cpp) ----
+  void TimerTimer();
+  void PanelConfigFade1Click();
+  void PanelConfigFade2Click();
+
+  // ---- Choosing what is edited (form_vexlor_handlers.cpp) ----
+  void PageMenuChange();
+  void ComboSamGameSelect();
+  void FillPlayerList();
+  void RadioSamPlayerClick();
+  void RadioSamPlayerEnter();
+  void LoadPlayerControls();
+  void FillEngineList();
+  void RadioQ3EngineClick();
+  void RadioQ3EngineEnter();
+  void ComboFilesClick();
+  void ShowEditPage();
+  void UpdateTalkGroup();
+
+  // ---- Talk actions and the edit box (form_vexlor_handlers.cpp) ----
+  void ComboTalkActionChange();
+  void ComboTalkKeysChange();
+  void ButtonTalkAddClick();
+  void ButtonTalkDeleteClick();
+  void EditNameChange();
+
+  // ---- Saving and exit ----
+  void ButtonSaveClick();                         // form_vexlor_handlers.cpp
+  void BackupIfEnabled(const std::string& path);  // form_vexlor_handlers.cpp
+  void ButtonExitClick();                         // form_vexlor.cpp
+
+  // ---- Tag commands (form_vexlor_handlers.cpp) ----
+  void InsertTagAtCursor(const std::string& tag);
+  void ButtonAddFunctionClick();
+  void GroupFunctionDblClick();
+  void ButtonColorClick();
+  void ButtonKillTagsClick();
+  void Q3SwatchClick(TPanel* Sender);
+
+  // ---- Helpers ----
+  // Sets EditName's text from code: clears the modified state before the
+  // change event fires and puts the caret at the start. Setting the text it
+  // already holds fires nothing.
+  void SetEditNameText(const QString& text);
+  void SetEditNameBytes(const std::string& bytes);
+  std::string EditNameBytes() const;
+
+  // True between FormClose's start and the window's end.
+  bool Closing() const { return closed_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildTalkGroup();
+  void BuildMenuPages();
+  void BuildEditPages();
+  void WireEvents();
+  void FillInfoText();
+  void FreeSwatches();
+  void ApplyAnchors();
+
+  TFormVexlorEnvironment environment_;
+  std::string settingsPath_;
+  bool closed_ = false;
+  bool surfaceBound_ = false;
+  // Anchored controls and their distances to the right and bottom edges.
+  struct Anchor {
+    QWidget* widget;
+    int left, top, width, height;
+    bool right, bottom, stretchWidth;
+  };
+  std::vector<Anchor> anchors_;
+  QSize designSize_{559, 570};
+};
+
+}  // namespace vexlor

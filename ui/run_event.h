@@ -1,0 +1,69 @@
+// The one place where the window's events run.
+//
+// Every event that comes from the toolkit (a click, a key, a timer tick) runs
+// its handler through RunEvent. Only the outermost RunEvent catches: an error
+// raised anywhere inside the handler, or inside any handler it called, stops
+// them all and is shown in the error box; then the program goes on. Handlers
+// call each other directly, so nested calls let the error pass to their
+// caller. A modal dialog opens a nested event loop: events inside it count as
+// outermost again (NestedEventLoop), so no error ever crosses Qt's event loop.
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <string>
+#include <utility>
+
+class QWidget;
+
+namespace vexlor {
+
+// Shows the error box for an error message (the full-stop rule applied).
+void ShowErrorMessage(QWidget* parent, const std::string& message);
+
+namespace detail {
+int& EventDepth();
+}
+
+// Runs `handler` as an event. Returns normally even when the handler failed
+// and this is the outermost event; nested calls pass errors on.
+template <class Handler>
+void RunEvent(QWidget* owner, Handler&& handler) {
+  int& depth = detail::EventDepth();
+  if (depth > 0) {
+    ++depth;
+    struct Leave {
+      int& d;
+      ~Leave() { --d; }
+    } leave{depth};
+    std::forward<Handler>(handler)();
+    return;
+  }
+  ++depth;
+  try {
+    std::forward<Handler>(handler)();
+  } catch (const std::exception& error) {
+    --depth;
+    ShowErrorMessage(owner, error.what());
+    return;
+  } catch (...) {
+    --depth;
+    ShowErrorMessage(owner, "Unexpected error");
+    return;
+  }
+  --depth;
+}
+
+// While one exists, events count as outermost again (a modal dialog's loop).
+class NestedEventLoop {
+ public:
+  NestedEventLoop() : saved_(detail::EventDepth()) { detail::EventDepth() = 0; }
+  ~NestedEventLoop() { detail::EventDepth() = saved_; }
+  NestedEventLoop(const NestedEventLoop&) = delete;
+  NestedEventLoop& operator=(const NestedEventLoop&) = delete;
+
+ private:
+  int saved_;
+};
+
+}  // namespace vexlor
