@@ -1,0 +1,88 @@
+// Player profile files: the name near the start, every other byte kept.
+//
+// Layout (little-endian): 4 bytes not interpreted, a 32-bit name length, the
+// name's bytes, then the rest of the file (team name, GUID, appearance...),
+// which is written back unchanged.
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "gamefiles/unit_files.h"
+#include "platform/io.h"
+
+namespace vexlor {
+namespace {
+
+constexpr std::uint64_t kHeaderSize = 8;
+constexpr std::uint32_t kNameLimit = 256;  // names of this length or longer are refused
+// Real profiles hold a few hundred bytes; a file far beyond that is not one.
+constexpr std::uint64_t kSizeLimit = 64u << 20;
+
+std::uint32_t ReadLe32(const char* bytes) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+  return value;
+}
+
+void AppendLe32(std::string& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+bool UnitFiles::ReadPlayerFile(const std::string& path, std::string& name) {
+  name.clear();
+  if (path.empty()) return false;
+  // Read access is all a read needs, so a read-only profile still opens.
+  InputFile file(path);
+  try {
+    const std::uint64_t size = file.Size();
+    if (size <= kHeaderSize) return false;
+    if (size > kSizeLimit)
+      ThrowIoError("Cannot read " + Quoted(path), "the file is too large for a player profile");
+
+    char header[kHeaderSize];
+    file.ReadExact(header, sizeof header);
+    ProfileHeader.HeadWord = ReadLe32(header);
+    ProfileHeader.NameLength = ReadLe32(header + 4);
+    if (ProfileHeader.NameLength >= kNameLimit) {
+      profileSource = {path, false};
+      return false;
+    }
+
+    std::string stored(ProfileHeader.NameLength, '\0');
+    file.ReadExact(stored.data(), stored.size());
+    std::string tail(static_cast<std::size_t>(size - kHeaderSize - ProfileHeader.NameLength), '\0');
+    file.ReadExact(tail.data(), tail.size());
+
+    ProfileTail = std::move(tail);
+    profileSource = {path, true};
+    name = std::move(stored);
+    return true;
+  } catch (const IoError&) {
+    // What is kept now does not all come from this file: never write it back there.
+    profileSource = {path, false};
+    throw;
+  }
+}
+
+void UnitFiles::WritePlayerFile(const std::string& path, const std::string& name) {
+  if (path.empty()) ThrowIoError("Cannot write a player profile without a file name", "");
+  if (profileSource.path != path)
+    ThrowIoError("Cannot write " + Quoted(path), "the player profile read last came from another file");
+  if (!profileSource.ok)
+    ThrowIoError("Cannot write " + Quoted(path), "the player profile could not be read from it");
+  if (name.size() > std::numeric_limits<std::uint32_t>::max())
+    ThrowIoError("Cannot write " + Quoted(path), "the name is too long");
+
+  ProfileHeader.NameLength = static_cast<std::uint32_t>(name.size());
+  std::string content;
+  content.reserve(kHeaderSize + name.size() + ProfileTail.size());
+  AppendLe32(content, ProfileHeader.HeadWord);
+  AppendLe32(content, ProfileHeader.NameLength);
+  content += name;
+  content += ProfileTail;
+  WriteFileAtomically(path, content);
+}
+
+}  // namespace vexlor
