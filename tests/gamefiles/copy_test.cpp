@@ -1,0 +1,92 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "gamefiles/unit_files.h"
+#include "platform/io.h"
+#include "platform/real_failures.h"
+
+namespace vexlor {
+namespace {
+
+using testing::FileBytes;
+using testing::PutFile;
+using testing::ScratchFolder;
+
+std::string Bytes(std::size_t size) {
+  std::string bytes;
+  for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>((i * 7 + i / 256) & 0xFF);
+  return bytes;
+}
+
+TEST(CopyBinaryFile, CopiesEveryByteAndReplacesTheEarlierBackup) {
+  ScratchFolder dir;
+  const std::string file = dir.Path("Player0.plr");
+  const std::string backup = file + "_Backup";
+  for (const std::size_t size : {2500u, 1024u, 1u, 0u}) {
+    SCOPED_TRACE(size);
+    PutFile(file, Bytes(size));
+    CopyBinaryFile(file, backup);
+    EXPECT_EQ(FileBytes(backup), Bytes(size));
+  }
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"Player0.plr", "Player0.plr_Backup"}));
+}
+
+TEST(CopyBinaryFile, AFailedCopyLeavesTheEarlierBackup) {
+  ScratchFolder dir;
+  const std::string missing = dir.Path("q3config.cfg");
+  const std::string backup = missing + "_Backup";
+  PutFile(backup, "earlier backup");
+  try {
+    CopyBinaryFile(missing, backup);
+    ADD_FAILURE() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot open \"" + missing + "\" for reading: No such file or directory");
+  }
+  EXPECT_EQ(FileBytes(backup), "earlier backup");
+  EXPECT_THROW(CopyBinaryFile(missing, dir.Path("new_Backup")), IoError);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("new_Backup")));
+
+  const std::string source = dir.Path("Controls0.ctl");
+  PutFile(source, "new content");
+  ::chmod(backup.c_str(), 0444);
+  EXPECT_THROW(CopyBinaryFile(source, backup), IoError);
+  EXPECT_EQ(FileBytes(backup), "earlier backup");
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"Controls0.ctl", "q3config.cfg_Backup"}));
+}
+
+TEST(CopyBinaryFile, ACopyStoppedHalfWayLeavesTheEarlierBackup) {
+  ScratchFolder dir;
+  const std::string source = dir.Path("Controls0.ctl");
+  const std::string backup = source + "_Backup";
+  PutFile(source, Bytes(2500));
+  PutFile(backup, "earlier backup");
+  const auto outcome = testing::WithFileSizeLimit(1500, [&] { CopyBinaryFile(source, backup); });
+  EXPECT_TRUE(outcome.ioError) << outcome.message;
+  EXPECT_EQ(outcome.message, "Cannot write \"" + backup + "\": File too large");
+  EXPECT_EQ(FileBytes(backup), "earlier backup");
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"Controls0.ctl", "Controls0.ctl_Backup"}));
+}
+
+TEST(CopyBinaryFile, ABackupInAFolderItMayNotWriteIntoLeavesTheEarlierBackup) {
+  ScratchFolder dir;
+  std::filesystem::create_directory(dir.Path("Players"));
+  const std::string source = dir.Path("Players/Player0.plr");
+  const std::string backup = source + "_Backup";
+  PutFile(source, Bytes(300));
+  PutFile(backup, "earlier backup");
+  testing::MakeFolderReadOnly(dir.Path("Players"), backup);
+  ::chmod(source.c_str(), 0644);
+  const auto outcome = testing::RunUnprivileged([&] { CopyBinaryFile(source, backup); });
+  EXPECT_TRUE(outcome.ioError) << outcome.message;
+  EXPECT_EQ(outcome.message, "Cannot write \"" + backup + "\": Permission denied");
+  EXPECT_EQ(FileBytes(backup), "earlier backup");
+  EXPECT_EQ(dir.Names("Players"), (std::set<std::string>{"Player0.plr", "Player0.plr_Backup"}));
+}
+
+}  // namespace
+}  // namespace vexlor
