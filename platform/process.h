@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vexlor {
 
@@ -17,5 +18,9 @@ bool StartProgram(const std::string& program, const std::string& argument);
 // "\Software\Microsoft\Shared Tools\HTML\Clients"; elsewhere "xdg-email",
 // else "xdg-open", found on the PATH. Empty when there is none.
 std::string FindMailClient();
+
+// Of a list of registry value names, the last one that contains ".exe",
+// letter case ignored, in its own letter case; empty when none does.
+std::string LastProgramName(const std::vector<std::string>& names);
 
 }  // namespace vexlor
