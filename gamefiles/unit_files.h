@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gamefiles/text_lines.h"
 #include "gamefiles/unit_keys.h"
 
 namespace vexlor {
@@ -77,7 +78,7 @@ class UnitFiles {
 
   // Kept parts of the controls or configuration file read last.
   std::vector<TControl> OtherControls;
-  std::vector<std::string> OtherLines;
+  TextLines OtherLines;
   int NameLineIndex = -1;
   bool NameLineForm = false;
   KeptSource linesSource;

@@ -1,0 +1,103 @@
+#include <string>
+#include <string_view>
+
+#include "gamefiles/text_lines.h"
+#include "gamefiles/unit_files.h"
+#include "platform/io.h"
+
+namespace vexlor {
+namespace {
+
+constexpr std::string_view kSayOpen = "say(\"";
+constexpr std::string_view kSayClose = "\");";
+
+bool IsTalkName(std::string_view name) { return ContainsFolded(name, " talk "); }
+
+void AppendBlock(std::string& out, std::string_view name, std::string_view key1, std::string_view key2,
+                 std::string_view pressedHead, std::string_view pressed, std::string_view pressedTail,
+                 std::string_view released) {
+  out += "Button\n Name: ";
+  out += name;
+  out += "\n Key1: ";
+  out += key1;
+  out += "\n Key2: ";
+  out += key2;
+  out += "\r\n Pressed:  ";
+  out += pressedHead;
+  out += pressed;
+  out += pressedTail;
+  out += "\r\n Released: ";
+  out += released;
+  out += "\r\n";
+}
+
+}  // namespace
+
+bool UnitFiles::ReadControlsFile(const std::string& path) {
+  linesKind = LinesKind::Controls;
+  linesSource = {path, false};
+  OtherControls.clear();
+  OtherLines.clear();
+  if (!keys_.HasTalkList()) keys_.CreateTalkList();
+  if (!keys_.HasKeyList()) keys_.CreateKeyList();
+  keys_.ClearTalkList();
+  KeyList& keyList = keys_.Keys();
+  FillKeyList(keyList);
+  if (path.empty()) return false;
+
+  const std::string content = ReadTextFile(path);
+  LineReader lines(content);
+  while (lines.HasText()) {
+    const std::string_view line = lines.Next();
+    if (!BeginsFolded(line, "button")) {
+      OtherLines.push_back(line);
+      continue;
+    }
+    TControl block;
+    block.Name = StripLabel("Name:", lines.Next());
+    block.Key1 = StripLabel("Key1:", lines.Next());
+    block.Key2 = StripLabel("Key2:", lines.Next());
+    block.Pressed = StripLabel("Pressed:", lines.Next());
+    block.Released = StripLabel("Released:", lines.Next());
+    if (IsTalkName(block.Name)) {
+      keys_.AddTalk(block.Name, block.Key1, StripLabel(kSayClose, StripLabel(kSayOpen, block.Pressed)));
+    } else {
+      RemoveKey(keyList, block.Key1);
+      RemoveKey(keyList, block.Key2);
+      OtherControls.push_back(std::move(block));
+    }
+  }
+  linesSource.ok = true;
+  return true;
+}
+
+void UnitFiles::WriteControlsFile(const std::string& path) {
+  RequireKeptLines(*this, LinesKind::Controls, "controls", path);
+  const TalkList& talks = keys_.Talks();
+
+  std::size_t size =
+      OtherLines.byteCount() + 2 * OtherLines.size() + 80 * (talks.Count() + OtherControls.size());
+  for (std::size_t i = 0; i < talks.Count(); ++i) {
+    const auto index = static_cast<std::ptrdiff_t>(i);
+    size += talks.Name(index).size() + talks.Talk(index).Key.size() + talks.Talk(index).Text.size();
+  }
+  for (const TControl& c : OtherControls)
+    size += c.Name.size() + c.Key1.size() + c.Key2.size() + c.Pressed.size() + c.Released.size();
+  std::string out;
+  out.reserve(size);
+
+  for (std::size_t i = 0; i < talks.Count(); ++i) {
+    const auto index = static_cast<std::ptrdiff_t>(i);
+    const QELTTalk& talk = talks.Talk(index);
+    AppendBlock(out, talks.Name(index), talk.Key, "None", kSayOpen, talk.Text, kSayClose, ";");
+  }
+  for (const TControl& c : OtherControls)
+    AppendBlock(out, c.Name, c.Key1, c.Key2, "", c.Pressed, "", c.Released);
+  for (std::string_view line : OtherLines) {
+    out += line;
+    out += "\r\n";
+  }
+  WriteFileAtomically(path, out);
+}
+
+}  // namespace vexlor

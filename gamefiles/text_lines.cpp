@@ -1,0 +1,114 @@
+#include "gamefiles/text_lines.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+#include "gamefiles/unit_files.h"
+#include "gamefiles/unit_keys.h"
+#include "platform/io.h"
+
+namespace vexlor {
+namespace {
+
+[[noreturn]] void ThrowTooLarge(const std::string& path) {
+  ThrowIoError("Cannot read " + Quoted(path),
+               "the file is too large (over " + std::to_string(MaxTextFileSize / (1024 * 1024)) + " MB)");
+}
+
+}  // namespace
+
+std::string ReadTextFile(const std::string& path) {
+  InputFile file(path);
+  const std::uint64_t size = file.Size();
+  if (size > MaxTextFileSize) ThrowTooLarge(path);
+  // Read one byte more than the size to notice a file that grew meanwhile.
+  std::string content(static_cast<std::size_t>(size) + 1, '\0');
+  std::size_t done = 0;
+  for (std::size_t got;
+       done < content.size() && (got = file.ReadSome(content.data() + done, content.size() - done)) > 0;) {
+    done += got;
+    if (done == content.size() && content.size() <= MaxTextFileSize)
+      content.resize(std::min<std::size_t>(content.size() * 2, MaxTextFileSize + 1));
+  }
+  if (done > MaxTextFileSize) ThrowTooLarge(path);
+  content.resize(done);
+  return content;
+}
+
+namespace {
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+bool BeginsFolded(std::string_view text, std::string_view lower) {
+  if (text.size() < lower.size()) return false;
+  for (std::size_t i = 0; i < lower.size(); ++i)
+    if (Fold(text[i]) != lower[i]) return false;
+  return true;
+}
+
+bool ContainsFolded(std::string_view text, std::string_view lower) {
+  for (std::size_t at = 0; at + lower.size() <= text.size(); ++at)
+    if (BeginsFolded(text.substr(at), lower)) return true;
+  return false;
+}
+
+void RequireKeptLines(const UnitFiles& files, LinesKind kind, const char* what, const std::string& path) {
+  if (path.empty()) ThrowIoError("Cannot write a file without a name", "");
+  const std::string refused = "Cannot write " + Quoted(path) + " as a " + what + " file";
+  if (files.linesKind != kind) {
+    ThrowIoError(refused, files.linesKind == LinesKind::None
+                              ? "no file of that kind has been read"
+                              : "the lines kept in memory come from a file of another kind");
+  }
+  if (files.linesSource.path.empty()) ThrowIoError(refused, "no file of that kind has been read");
+  if (files.linesSource.path != path)
+    ThrowIoError(refused, "the lines kept in memory were read from " + Quoted(files.linesSource.path));
+  if (!files.linesSource.ok) ThrowIoError(refused, "its last read did not complete");
+}
+
+std::string_view LineReader::Next() {
+  if (pos_ >= text_.size()) return {};
+  const char* begin = text_.data() + pos_;
+  const void* lf = std::memchr(begin, '\n', text_.size() - pos_);
+  std::size_t length;
+  if (lf) {
+    length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
+    pos_ += length + 1;
+    if (length > 0 && begin[length - 1] == '\r') --length;
+  } else {
+    length = text_.size() - pos_;
+    pos_ = text_.size();
+  }
+  return {begin, length};
+}
+
+TextLines::TextLines(std::initializer_list<std::string_view> lines) {
+  for (std::string_view line : lines) push_back(line);
+}
+
+std::string_view TextLines::operator[](std::size_t index) const {
+  const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+  return std::string_view(bytes_).substr(begin, ends_[index] - begin);
+}
+
+std::string_view TextLines::at(std::size_t index) const {
+  if (index >= ends_.size()) throw ListIndexError(static_cast<std::ptrdiff_t>(index));
+  return (*this)[index];
+}
+
+void TextLines::push_back(std::string_view line) {
+  if (line.size() > std::numeric_limits<std::uint32_t>::max() - bytes_.size())
+    throw std::length_error("TextLines: more than 4 GB of text");
+  bytes_.append(line);
+  ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+}
+
+void TextLines::clear() {
+  // Give the memory back: a huge file read once should not stay resident.
+  std::string().swap(bytes_);
+  std::vector<std::uint32_t>().swap(ends_);
+}
+
+}  // namespace vexlor

@@ -1,0 +1,121 @@
+// Text lines of the games' 8-bit text files.
+//
+// Reading rules shared by the controls-file and configuration-file readers:
+// a line ends at LF, a CR directly before that LF is not part of the line, the
+// last line needs no LF (a file ending with LF has no empty line after it),
+// empty lines are lines and a line may be of any length. A CR anywhere else
+// stays in its line and every other byte, 0x1A and NUL included, is an
+// ordinary character.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexlor {
+
+// Files larger than this are refused with an IoError: no game writes text
+// files of this size, and the limit keeps the memory of a read bounded.
+inline constexpr std::uint64_t MaxTextFileSize = 64ull * 1024 * 1024;
+
+// The whole content of a text file of at most MaxTextFileSize bytes.
+std::string ReadTextFile(const std::string& path);
+
+// True when `text` begins with `lower` (lower-case), letters A-Z of `text`
+// folded to lower case.
+bool BeginsFolded(std::string_view text, std::string_view lower);
+// True when `text` contains `lower` (lower-case), letters A-Z folded.
+bool ContainsFolded(std::string_view text, std::string_view lower);
+
+class UnitFiles;
+enum class LinesKind;
+// Refuses, with an IoError naming the path, a write of the kept lines of
+// `kind` ("controls" or "configuration", as `what`) into `path` unless they
+// were read from that very file by a read of that kind that ran to its end.
+void RequireKeptLines(const UnitFiles& files, LinesKind kind, const char* what, const std::string& path);
+
+// Hands out the lines of a text one by one.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : text_(text) {}
+  // True while the text has bytes left.
+  bool HasText() const { return pos_ < text_.size(); }
+  // The next line, without its line end; empty once the text is used up.
+  std::string_view Next();
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// An ordered list of text lines kept compactly: all bytes in one buffer and
+// one 32-bit end offset per line, so even a file made only of line feeds
+// costs a small multiple of its size.
+class TextLines {
+ public:
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::string_view;
+
+    const_iterator() = default;
+    const_iterator(const TextLines* lines, std::size_t index) : lines_(lines), index_(index) {}
+    std::string_view operator*() const { return (*lines_)[index_]; }
+    std::string_view operator[](difference_type n) const { return (*lines_)[index_ + n]; }
+    const_iterator& operator++() { return ++index_, *this; }
+    const_iterator operator++(int) { return {lines_, index_++}; }
+    const_iterator& operator--() { return --index_, *this; }
+    const_iterator operator--(int) { return {lines_, index_--}; }
+    const_iterator& operator+=(difference_type n) { return index_ += n, *this; }
+    const_iterator& operator-=(difference_type n) { return index_ -= n, *this; }
+    friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+    friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+    friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+      return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.index_ == b.index_; }
+    friend auto operator<=>(const const_iterator& a, const const_iterator& b) {
+      return a.index_ <=> b.index_;
+    }
+
+   private:
+    const TextLines* lines_ = nullptr;
+    std::size_t index_ = 0;
+  };
+
+  TextLines() = default;
+  TextLines(std::initializer_list<std::string_view> lines);
+
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  // The line at the index (no bounds check; see at()).
+  std::string_view operator[](std::size_t index) const;
+  // The line at the index; ListIndexError outside the list.
+  std::string_view at(std::size_t index) const;
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+  // Appends a copy of the line; std::length_error beyond 4 GB in all.
+  void push_back(std::string_view line);
+  void clear();
+  // The total number of bytes of all lines.
+  std::size_t byteCount() const { return bytes_.size(); }
+
+  friend bool operator==(const TextLines& a, const TextLines& b) {
+    return a.ends_ == b.ends_ && a.bytes_ == b.bytes_;
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<std::uint32_t> ends_;
+};
+
+}  // namespace vexlor

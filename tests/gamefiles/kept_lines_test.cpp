@@ -1,0 +1,125 @@
+// The writers of controls and configuration files write only into the file
+// whose lines they keep, and only after that file was read to its end.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gamefiles/text_file_helpers.h"
+#include "gamefiles/unit_files.h"
+#include "platform/io.h"
+
+namespace vexlor {
+namespace {
+
+using testing::GetFile;
+using ::testing::HasSubstr;
+using testing::PutFile;
+using testing::TempDir;
+
+class KeptLinesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    keys.CreateKeyList();
+    keys.CreateTalkList();
+    PutFile(controls, "Button\n Name: x\n Key1: A\n Key2: B\n Pressed: \n Released: \nline\n");
+    PutFile(config, "seta name \"Bob\"\nseta rate 1\n");
+    PutFile(otherControls, "other\n");
+  }
+  static bool ReadConfig(UnitFiles& state, const std::string& path) {
+    std::string name;
+    return state.ReadConfigFile(path, name);
+  }
+
+  TempDir dir;
+  std::string controls = dir.File("Controls0.ctl");
+  std::string otherControls = dir.File("Controls1.ctl");
+  std::string config = dir.File("q3config.cfg");
+  UnitKeys keys;
+  UnitFiles files{keys};
+};
+
+TEST_F(KeptLinesTest, WritersRefuseLinesFromAnotherFileKindOrAFailedRead) {
+  struct Case {
+    std::string what;
+    std::function<void(UnitFiles&)> lastRead;
+    std::string target;
+    bool controlsWriter;
+    std::string reason;
+  };
+  const std::string missing = dir.File("missing.ctl");
+  const std::vector<Case> cases = {
+      {"nothing read yet", [](UnitFiles&) {}, controls, true, "no file of that kind"},
+      {"nothing read yet", [](UnitFiles&) {}, config, false, "no file of that kind"},
+      {"config lines into a controls file", [&](UnitFiles& f) { ReadConfig(f, config); }, controls, true,
+       "another kind"},
+      {"config lines over the config as controls", [&](UnitFiles& f) { ReadConfig(f, config); }, config, true,
+       "another kind"},
+      {"controls lines into a config file", [&](UnitFiles& f) { f.ReadControlsFile(controls); }, config,
+       false, "another kind"},
+      {"controls lines into another controls file", [&](UnitFiles& f) { f.ReadControlsFile(otherControls); },
+       controls, true, "were read from \"" + otherControls + "\""},
+      {"empty-path read", [&](UnitFiles& f) { f.ReadControlsFile(""); }, controls, true,
+       "no file of that kind"},
+      {"failed read", [&](UnitFiles& f) { EXPECT_THROW(f.ReadControlsFile(missing), IoError); }, missing,
+       true, "did not complete"},
+      {"failed read of an existing file",
+       [&](UnitFiles& f) {
+         f.ReadControlsFile(controls);
+         f.linesSource.ok = false;
+       },
+       controls, true, "did not complete"},
+      {"config read that failed",
+       [&](UnitFiles& f) { EXPECT_THROW(ReadConfig(f, dir.File("missing.cfg")), IoError); },
+       dir.File("missing.cfg"), false, "did not complete"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UnitFiles state{keys};
+    c.lastRead(state);
+    const bool existed = FileExists(c.target);
+    const std::string before = existed ? GetFile(c.target) : "";
+    try {
+      if (c.controlsWriter) {
+        state.WriteControlsFile(c.target);
+      } else {
+        state.WriteConfigFile(c.target, "Eve");
+      }
+      ADD_FAILURE() << "the write was not refused";
+    } catch (const IoError& e) {
+      EXPECT_THAT(e.what(), HasSubstr("Cannot write \"" + c.target + "\""));
+      EXPECT_THAT(e.what(), HasSubstr(c.reason));
+    }
+    EXPECT_EQ(FileExists(c.target), existed);
+    if (existed) {
+      EXPECT_EQ(GetFile(c.target), before);
+    }
+  }
+  EXPECT_EQ(dir.EntryCount(), 3u);  // no temporary file left behind
+}
+
+TEST_F(KeptLinesTest, WritersAcceptTheFileTheyReadAndRefuseAnEmptyPath) {
+  ASSERT_TRUE(files.ReadControlsFile(controls));
+  EXPECT_THROW(files.WriteControlsFile(""), IoError);
+  files.WriteControlsFile(controls);
+  EXPECT_EQ(GetFile(controls),
+            "Button\n Name: x\n Key1: A\n Key2: B\r\n Pressed:  \r\n Released: \r\nline\r\n");
+
+  ASSERT_TRUE(ReadConfig(files, config));
+  EXPECT_THROW(files.WriteConfigFile("", "x"), IoError);
+  files.WriteConfigFile(config, "Eve");
+  EXPECT_EQ(GetFile(config), "seta name \"Eve\"\r\nseta rate 1\r\n");
+}
+
+TEST_F(KeptLinesTest, ReadOnlyTargetIsRefusedAndKeptAsItWas) {
+  ASSERT_TRUE(ReadConfig(files, config));
+  std::filesystem::permissions(config, std::filesystem::perms::owner_read);
+  EXPECT_THROW(files.WriteConfigFile(config, "Eve"), IoError);
+  EXPECT_EQ(GetFile(config), "seta name \"Bob\"\nseta rate 1\n");
+  EXPECT_EQ(dir.EntryCount(), 3u);
+}
+
+}  // namespace
+}  // namespace vexlor
