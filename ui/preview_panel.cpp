@@ -32,6 +32,7 @@ QtPreviewSurface& PreviewPanel::BindSurface() {
 void PreviewPanel::ReleaseSurface() { surface_.reset(); }
 
 void PreviewPanel::TimerTick(PreviewState& state, PreviewInput input) {
+  FitBuffer();
   if (!surface_) {
     state.AdvancePhases();
     return;
@@ -50,7 +51,12 @@ void PreviewPanel::paintEvent(QPaintEvent* event) {
 
 void PreviewPanel::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
-  const QSize wanted = BufferSize(event->size());
+  FitBuffer();
+}
+
+void PreviewPanel::FitBuffer() {
+  // A hidden panel gets its resize event only when shown: follow size().
+  const QSize wanted = BufferSize(size());
   if (buffer_.size() == wanted) return;
   // The painter must let go of the old buffer before it is replaced.
   const bool bound = surface_ != nullptr;

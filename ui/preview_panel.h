@@ -41,6 +41,8 @@ class PreviewPanel : public QFrame {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void FitBuffer();
+
   QImage buffer_;
   std::unique_ptr<QtPreviewSurface> surface_;
 };

@@ -8,6 +8,9 @@ namespace vexlor {
 
 QtPreviewSurface::QtPreviewSurface(QImage& target)
     : target_(target), painter_(&target), brush_(Qt::white), font_(kFontFace), metrics_(font_, &target) {
+  // Whole pixels only, as the classic bitmap face draws: every glyph pixel
+  // shows exactly the colour the tags give it.
+  font_.setStyleStrategy(QFont::NoAntialias);
   font_.setPointSize(kPreviewFontSize);
   FontChanged();
 }
