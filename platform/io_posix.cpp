@@ -118,10 +118,9 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target),
     Discard();
     ThrowErrno("Cannot write " + Quoted(shown_), error);
   }
-  if (exists && ::geteuid() == 0) {
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) { /* keep root's ownership */
-    }
-  }
+  // Root hands the new file to the old one's owner; when that fails the file
+  // stays root's, which loses nothing.
+  if (exists && ::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
