@@ -90,13 +90,17 @@ TEST(AtomicFileWriter, ReplacesTheTargetAndKeepsItsPermissions) {
   PutFile(path, "old content that is longer than the new");
   ::chmod(path.c_str(), 0640);
   const bool root = ::geteuid() == 0;  // root may hand the file to its owner too
-  if (root) ASSERT_EQ(::chown(path.c_str(), testing::kNobody, testing::kNobody), 0);
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), testing::kNobody, testing::kNobody), 0);
+  }
   WriteFileAtomically(path, "new");
   EXPECT_EQ(FileBytes(path), "new");
   EXPECT_EQ(ModeOf(path), 0640u);
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  if (root) EXPECT_EQ(st.st_uid, testing::kNobody);
+  if (root) {
+    EXPECT_EQ(st.st_uid, testing::kNobody);
+  }
   EXPECT_EQ(dir.Names(), std::set<std::string>{"q3config.cfg"});
 }
 
