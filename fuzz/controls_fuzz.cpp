@@ -1,0 +1,57 @@
+// A controls file read, written and read again gives the same talk actions'
+// names and keys, the same texts, the same other blocks and other lines, and
+// the same free keys. The one change a read file can show: a said text
+// holding a double quote followed by ");" loses what follows its first such
+// occurrence in the written wrapper, so such texts are compared no further.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_file.h"
+#include "gamefiles/unit_files.h"
+#include "platform/io.h"
+
+namespace {
+
+struct Talk {
+  std::string name, key, text;
+};
+
+std::vector<Talk> TalksOf(const vexlor::UnitKeys& keys) {
+  std::vector<Talk> talks;
+  const vexlor::TalkList& list = keys.Talks();
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const auto index = static_cast<std::ptrdiff_t>(i);
+    talks.push_back({list.Name(index), list.Talk(index).Key, list.Talk(index).Text});
+  }
+  return talks;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const vexlor::fuzz::ScratchFile file(".ctl");
+  file.Put(data, size);
+  vexlor::UnitKeys keys;
+  vexlor::UnitFiles files(keys);
+  VEXLOR_FUZZ_CHECK(files.ReadControlsFile(file.Path()));
+  const std::vector<Talk> talks = TalksOf(keys);
+  const std::vector<vexlor::TControl> controls = files.OtherControls;
+  const vexlor::TextLines lines = files.OtherLines;
+  const vexlor::KeyList keyList = keys.Keys();
+
+  files.WriteControlsFile(file.Path());
+  VEXLOR_FUZZ_CHECK(files.ReadControlsFile(file.Path()));
+  const std::vector<Talk> again = TalksOf(keys);
+  VEXLOR_FUZZ_CHECK(again.size() == talks.size());
+  for (std::size_t i = 0; i < talks.size(); ++i) {
+    VEXLOR_FUZZ_CHECK(again[i].name == talks[i].name);
+    VEXLOR_FUZZ_CHECK(again[i].key == talks[i].key);
+    if (talks[i].text.find("\");") == std::string::npos) VEXLOR_FUZZ_CHECK(again[i].text == talks[i].text);
+  }
+  VEXLOR_FUZZ_CHECK(files.OtherControls == controls);
+  VEXLOR_FUZZ_CHECK(files.OtherLines == lines);
+  VEXLOR_FUZZ_CHECK(keys.Keys() == keyList);
+  return 0;
+}

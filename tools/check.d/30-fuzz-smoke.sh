@@ -1,0 +1,4 @@
+# A short run of every libFuzzer harness (reader robustness and write-back
+# properties of the game-file readers and writers).
+set -euo pipefail
+VEXLOR_FUZZ_BUILD=build/fuzz-smoke tools/fuzz.sh 20
