@@ -1,0 +1,217 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <utility>
+
+#include "platform/io.h"
+#include "platform/paths.h"
+#include "platform/scratch_dir.h"
+
+namespace vexlor {
+namespace {
+
+using testing::ReadAll;
+using testing::ScratchDir;
+
+constexpr char kSep = kPathSeparator;
+
+// A registry holding the given values; records what was asked.
+struct FakeRegistry {
+  std::map<std::pair<std::string, std::string>, std::string> values;
+  std::vector<std::string> asked;
+  MachineStringReader Reader() {
+    return [this](const std::string& key, const std::string& name) {
+      asked.push_back(key + "|" + name);
+      const auto it = values.find({key, name});
+      return it == values.end() ? std::string() : it->second;
+    };
+  }
+};
+
+const WindowsPathMapper kAsIs = [](const std::string& path) { return path; };
+
+TEST(Settings, FirstStartWithoutFileOrRegistryGivesTheDefaults) {
+  ScratchDir dir;
+  FakeRegistry registry;
+  const SettingsValues v = ReadSettingsValues(dir.Path("Vexlor.ini"), registry.Reader(), kAsIs);
+  SettingsValues expected;
+  expected.lastOpenPath = std::string("Players") + kSep;
+  EXPECT_EQ(v, expected);
+  EXPECT_EQ(v.lastPage, 4);
+  EXPECT_EQ(v.colorBack, 20480);
+  EXPECT_EQ(v.addColor, "000000");
+  EXPECT_EQ(v.addTrans, "ff");
+  EXPECT_TRUE(v.makeBackup && v.activeDblClick);
+  EXPECT_EQ(registry.asked, (std::vector<std::string>{"\\Software\\Croteam\\SeriousSam|Path",
+                                                      "\\Software\\Croteam\\SeriousSamSE|Path",
+                                                      "\\Software\\Id\\Quake III Arena|INSTALLPATH",
+                                                      "\\Software\\Id\\Quake III Team Arena|INSTALLPATH",
+                                                      "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninst"
+                                                      "all\\Return to Castle Wolfenstein|DisplayIcon"}));
+}
+
+TEST(Settings, GameFoldersDerivedFromRegistryValues) {
+  struct Case {
+    GameFolder game;
+    const char* value;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {GameFolder::FirstEncounter, "D:\\Games\\Sam", "D:\\Games\\Sam\\"},
+      {GameFolder::SecondEncounter, "D:\\Games\\Sam\\", "D:\\Games\\Sam\\\\"},  // appended without looking
+      {GameFolder::Q3A, "C:\\Quake III Arena", "C:\\Quake III Arena\\"},
+      {GameFolder::Q3TA, "", ""},
+      {GameFolder::RtCW, "D:\\Games\\Castle\\game.exe", "D:\\Games\\Castle\\"},
+      {GameFolder::RtCW, "C:game.exe", "C:"},
+      {GameFolder::RtCW, "game.exe", ""},
+      {GameFolder::RtCW, "", ""},
+  };
+  for (const Case& c : cases) {
+    const MachineStringReader reader = [&](const std::string&, const std::string&) { return c.value; };
+    EXPECT_EQ(GameFolderFromRegistry(c.game, reader, kAsIs), c.folder) << c.value;
+  }
+  // The Windows folder is handed to the mapper; what it returns is used.
+  const MachineStringReader reader = [](const std::string&, const std::string&) { return "C:\\Sam"; };
+  const WindowsPathMapper map = [](const std::string& path) { return "/wine/" + path; };
+  EXPECT_EQ(GameFolderFromRegistry(GameFolder::FirstEncounter, reader, map), "/wine/C:\\Sam\\");
+}
+
+TEST(Settings, RegistryFillsOnlyEmptyFoldersAndTheDefaultBrowserFolderFollows) {
+  ScratchDir dir;
+  const std::string ini = dir.Write("Vexlor.ini",
+                                    "[Editor]\r\n"
+                                    "SamTSEPath=\r\n"
+                                    "SamTFEPath=E:\\Typed\r\n"
+                                    "Q3APath=0\r\n");
+  FakeRegistry registry;
+  registry.values[{"\\Software\\Croteam\\SeriousSam", "Path"}] = "D:\\Games\\Sam";
+  registry.values[{"\\Software\\Croteam\\SeriousSamSE", "Path"}] = "D:\\Games\\SamSE";
+  const SettingsValues v = ReadSettingsValues(ini, registry.Reader(), kAsIs);
+  EXPECT_EQ(v.firstEncounterPath, "D:\\Games\\Sam\\");
+  EXPECT_EQ(v.secondEncounterPath, "E:\\Typed");  // used unchanged, no separator added
+  EXPECT_EQ(v.q3aPath, "0");
+  EXPECT_EQ(v.lastOpenPath, std::string("D:\\Games\\Sam\\Players") + kSep);
+
+  WriteSettingsValues(ini, v);
+  EXPECT_EQ(ReadSettingsValues(ini, FakeRegistry().Reader(), kAsIs).firstEncounterPath, "D:\\Games\\Sam\\");
+}
+
+TEST(Settings, WritesAllSeventeenKeysInOrderAndReadsThemBack) {
+  ScratchDir dir;
+  const std::string ini = dir.Path("Vexlor.ini");
+  SettingsValues v;
+  v.firstEncounterPath = "C:\\A\\";
+  v.secondEncounterPath = "C:\\B\\";
+  v.q3aPath = "";
+  v.q3taPath = "/games/q3ta/";
+  v.rtcwPath = "D:\\Castle\\";
+  v.lastOpenPath = "C:\\A\\Players\\";
+  v.samGame = -1;
+  v.flashBack = 10;
+  v.colorBack = 0x00FF8040;
+  v.addColor = "ff00aa";
+  v.addFlash = "9";
+  v.addTrans = "80";
+  v.fade1 = 0;
+  v.fade2 = 0x00FFFFFF;
+  v.activeDblClick = false;
+  v.makeBackup = true;
+  v.lastPage = 2;
+  WriteSettingsValues(ini, v);
+  EXPECT_EQ(ReadAll(ini),
+            "[Editor]\r\n"
+            "SamTSEPath=C:\\A\\\r\n"
+            "SamTFEPath=C:\\B\\\r\n"
+            "Q3APath=\r\n"
+            "Q3TAPath=/games/q3ta/\r\n"
+            "RtCWPath=D:\\Castle\\\r\n"
+            "LastOpenPath=C:\\A\\Players\\\r\n"
+            "SamGame=-1\r\n"
+            "FlashBack=10\r\n"
+            "ColorBack=16744512\r\n"
+            "AddColor=ff00aa\r\n"
+            "AddFlash=9\r\n"
+            "AddTrans=80\r\n"
+            "Fade1=0\r\n"
+            "Fade2=16777215\r\n"
+            "LastPage=2\r\n"
+            "ActiveDblClick=0\r\n"
+            "MakeBackup=1\r\n");
+  FakeRegistry registry;
+  registry.values[{"\\Software\\Id\\Quake III Arena", "INSTALLPATH"}] = "C:\\Q3";
+  SettingsValues expected = v;
+  expected.q3aPath = "C:\\Q3\\";  // written empty, so looked up again
+  EXPECT_EQ(ReadSettingsValues(ini, registry.Reader(), kAsIs), expected);
+}
+
+TEST(Settings, ValuesThatAreNoNumbersOrNoPageGiveTheirDefaults) {
+  ScratchDir dir;
+  const std::string ini = dir.Write("Vexlor.ini",
+                                    "[editor]\n"
+                                    "makebackup=yes\n"
+                                    "ActiveDblClick=0\n"
+                                    "ColorBack=0x00FF00\n"
+                                    "Fade1=green\n"
+                                    "SamGame=\n"
+                                    "LastPage=1\n");
+  SettingsValues v = ReadSettingsValues(ini, FakeRegistry().Reader(), kAsIs);
+  EXPECT_TRUE(v.makeBackup);
+  EXPECT_FALSE(v.activeDblClick);
+  EXPECT_EQ(v.colorBack, 0xFF00);
+  EXPECT_EQ(v.fade1, 20480);
+  EXPECT_EQ(v.samGame, 0);
+  EXPECT_EQ(v.lastPage, 1);
+  for (const char* page : {"5", "-1", "99"}) {
+    dir.Write("Vexlor.ini", std::string("[Editor]\nLastPage=") + page + "\n");
+    EXPECT_EQ(ReadSettingsValues(ini, FakeRegistry().Reader(), kAsIs).lastPage, 4) << page;
+  }
+}
+
+TEST(Settings, WritingKeepsOtherLinesAndCreatesMissingFolders) {
+  ScratchDir dir;
+  const std::string ini = dir.Write("Vexlor.ini",
+                                    "; my notes\n"
+                                    "[Window]\nLeft=10\n"
+                                    "[Editor]\nMakeBackup=0\nMine=1\n");
+  SettingsValues v;
+  v.makeBackup = false;
+  WriteSettingsValues(ini, v);
+  const std::string text = ReadAll(ini);
+  EXPECT_EQ(text.rfind("; my notes\n[Window]\nLeft=10\n[Editor]\nMakeBackup=0\nMine=1\nSamTSEPath=\r\n", 0),
+            0u)
+      << text;
+  EXPECT_EQ(text.find("MakeBackup", text.find("Mine")), std::string::npos);  // not written twice
+
+  const std::string nested = dir.Path(std::string("cfg") + kSep + "Vexlor" + kSep + "Vexlor.ini");
+  WriteSettingsValues(nested, v);
+  EXPECT_EQ(ReadSettingsValues(nested, FakeRegistry().Reader(), kAsIs).makeBackup, false);
+}
+
+TEST(Settings, AFailedWriteRaisesAndLeavesTheFileAsItWas) {
+  ScratchDir dir;
+  const std::string ini = dir.Write("Vexlor.ini", "[Editor]\r\nLastPage=1\r\n");
+  std::filesystem::permissions(ini, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  EXPECT_THROW(WriteSettingsValues(ini, SettingsValues{}), IoError);
+  std::filesystem::permissions(ini, std::filesystem::perms::owner_all);
+  EXPECT_EQ(ReadAll(ini), "[Editor]\r\nLastPage=1\r\n");
+  // A folder where the file should be.
+  std::filesystem::create_directories(dir.Path("Taken.ini"));
+  EXPECT_THROW(WriteSettingsValues(dir.Path("Taken.ini"), SettingsValues{}), IoError);
+}
+
+TEST(Settings, SettingsFileIsPortableBesideTheProgramWhenPossible) {
+  ScratchDir dir;
+  EXPECT_EQ(SettingsFilePath(dir.Root()), dir.Root() + "Vexlor.ini");
+  // A program folder that cannot take the file: the per-user folder.
+  const std::string missing = dir.Root() + "gone" + kSep;
+  const std::string user = UserConfigDir();
+  ASSERT_FALSE(user.empty());
+  EXPECT_EQ(SettingsFilePath(missing), user + "Vexlor" + kSep + "Vexlor.ini");
+}
+
+}  // namespace
+}  // namespace vexlor
