@@ -10,12 +10,16 @@
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/scratch_dir.h"
+#include "platform/wine_prefix.h"
 
 namespace vexlor {
 namespace {
 
 using testing::ReadAll;
 using testing::ScratchDir;
+#ifndef _WIN32
+using testing::WinePrefixTest;
+#endif
 
 constexpr char kSep = kPathSeparator;
 
@@ -212,6 +216,17 @@ TEST(Settings, SettingsFileIsPortableBesideTheProgramWhenPossible) {
   ASSERT_FALSE(user.empty());
   EXPECT_EQ(SettingsFilePath(missing), user + "Vexlor" + kSep + "Vexlor.ini");
 }
+
+#ifndef _WIN32
+TEST_F(WinePrefixTest, FirstStartFindsTheGamesInstalledUnderWine) {
+  const SettingsValues v = ReadSettingsValues(dir_.Path("Vexlor.ini"));
+  EXPECT_EQ(v.firstEncounterPath, drive_c_ + "/Games/Serious Sam/");
+  EXPECT_EQ(v.lastOpenPath, drive_c_ + "/Games/Serious Sam/Players/");
+  EXPECT_EQ(v.secondEncounterPath, drive_c_ + "/Games/Serious Sam SE/");
+  EXPECT_EQ(v.rtcwPath, std::filesystem::canonical(dir_.Path("elsewhere")).string() + "/Castle/");
+}
+
+#endif
 
 }  // namespace
 }  // namespace vexlor
