@@ -55,13 +55,19 @@ FontStyle QtPreviewSurface::GetFontStyle() const { return FontStyle{font_.bold()
 void QtPreviewSurface::DrawText(int x, int y, std::string_view text) {
   if (text.empty()) return;
   const QString string = ToQString(text);
-  painter_.fillRect(QRect(x, y, metrics_.horizontalAdvance(string), metrics_.height()), brush_);
+  painter_.fillRect(QRect(x, y, Advance(string), metrics_.height()), brush_);
   painter_.drawText(QPoint(x, y + metrics_.ascent()), string);
 }
 
 int QtPreviewSurface::TextWidth(std::string_view text) {
   if (text.empty()) return 0;
-  return metrics_.horizontalAdvance(ToQString(text));
+  return Advance(ToQString(text));
+}
+
+int QtPreviewSurface::Advance(const QString& text) const {
+  // A single character has a quick path that skips the text layout.
+  if (text.size() == 1) return metrics_.horizontalAdvance(text[0]);
+  return metrics_.horizontalAdvance(text);
 }
 
 void QtPreviewSurface::FontChanged() {

@@ -42,6 +42,7 @@ class QtPreviewSurface final : public PreviewSurface {
 
  private:
   void FontChanged();
+  int Advance(const QString& text) const;
 
   QImage& target_;
   QPainter painter_;

@@ -1,0 +1,234 @@
+// Cost of one preview pass over a 255-character name that uses every tag
+// kind, against the floor: the same per-character colour, draw and measure
+// calls for the same visible characters, with no tag handling at all.
+//
+// A pass runs every 50 ms; it should take at most 1 ms and stay within 1.3
+// times the floor. The *_PassVsFloor benchmarks time both alternately in the
+// same run and report the ratio.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "markup/preview.h"
+
+#ifdef QT_GUI_LIB
+#include <QGuiApplication>
+#include <QImage>
+
+#include "ui/preview_surface.h"
+#endif
+
+namespace vexlor {
+namespace {
+
+constexpr int kWidth = 545;  // the preview panel's client size
+constexpr int kHeight = 25;
+
+// Every Sam tag kind in turn, with a few visible characters after each,
+// filled up to 254 characters and ended by a lone "^".
+std::string TaggedName() {
+  const char* const pieces[] = {"^cff8000", "Sam",      "^b",   "Bold", "^i",   "Both", "^f3", "Flash",
+                                "^a80",     "Half",     "^B",   "Ita",  "^I",   "Pl",   "^F",  "St",
+                                "^A",       "Op",       "^C",   "Blk",  "^z",   "Odd",  "^r",  "Rst",
+                                "^f9",      "^c00ff80", "Fast", "^F",   "^a00", "Gone", "^A",  "^r"};
+  std::string name;
+  for (std::size_t i = 0;; ++i) {
+    const std::string_view piece = pieces[i % std::size(pieces)];
+    if (name.size() + piece.size() > 254) break;
+    name += piece;
+  }
+  name.resize(254, '.');
+  name += '^';
+  return name;
+}
+
+// A surface that does as little as a surface can.
+class NullSurface final : public PreviewSurface {
+ public:
+  void SetBrushColor(Color color) override { benchmark::DoNotOptimize(color); }
+  void FillRect(int left, int top, int right, int bottom) override {
+    benchmark::DoNotOptimize(left + top + right + bottom);
+  }
+  void SetFontColor(Color color) override { benchmark::DoNotOptimize(color); }
+  void SetFontSize(int points) override { benchmark::DoNotOptimize(points); }
+  void SetFontStyle(FontStyle style) override { style_ = style; }
+  FontStyle GetFontStyle() const override { return style_; }
+  void DrawText(int x, int y, std::string_view text) override { benchmark::DoNotOptimize(x + y + text[0]); }
+  int TextWidth(std::string_view text) override {
+    return static_cast<int>(text.size()) * (style_.bold ? 8 : 7);
+  }
+
+ private:
+  FontStyle style_;
+};
+
+// What a pass draws, noted once so that the floor can make the same calls.
+struct Visible {
+  std::string characters;
+  std::vector<Color> colors;
+};
+
+class NoteSurface final : public PreviewSurface {
+ public:
+  void SetBrushColor(Color) override {}
+  void FillRect(int, int, int, int) override {}
+  void SetFontColor(Color color) override { color_ = color; }
+  void SetFontSize(int) override {}
+  void SetFontStyle(FontStyle style) override { style_ = style; }
+  FontStyle GetFontStyle() const override { return style_; }
+  void DrawText(int, int, std::string_view text) override {
+    visible.characters += text;
+    visible.colors.push_back(color_);
+  }
+  int TextWidth(std::string_view) override { return 7; }
+
+  Visible visible;
+
+ private:
+  Color color_ = 0;
+  FontStyle style_;
+};
+
+PreviewInput Input(const std::string& text) {
+  PreviewInput input;
+  input.text = text;
+  input.backFlashIndex = 4;
+  input.fade1 = MakeColor(0, 80, 0);
+  input.fade2 = MakeColor(40, 40, 120);
+  input.width = kWidth;
+  input.height = kHeight;
+  return input;
+}
+
+PreviewState StateMidCycle() {
+  PreviewState state;
+  for (int tick = 0; tick < 7; ++tick) state.AdvancePhases();
+  return state;
+}
+
+Visible VisibleOf(const std::string& text) {
+  PreviewState state = StateMidCycle();
+  NoteSurface note;
+  state.RenderPreview(note, Input(text));
+  return note.visible;
+}
+
+// The floor: one background fill, then per visible character the colour,
+// the draw and the measure, exactly as a pass makes them.
+void DrawFloor(PreviewSurface& surface, const Visible& visible, Color background) {
+  surface.SetBrushColor(background);
+  surface.FillRect(1, 1, kWidth - 1, kHeight - 1);
+  int x = kPreviewTextLeft;
+  const std::string_view characters = visible.characters;
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    surface.SetFontColor(visible.colors[i]);
+    const std::string_view character = characters.substr(i, 1);
+    surface.DrawText(x, kPreviewTextTop, character);
+    x += surface.TextWidth(character);
+  }
+}
+
+void RunPasses(benchmark::State& bench, PreviewSurface& surface) {
+  const std::string name = TaggedName();
+  PreviewState state = StateMidCycle();
+  const PreviewInput input = Input(name);
+  for (auto _ : bench) state.RenderPreview(surface, input);
+  bench.counters["chars"] = static_cast<double>(name.size());
+}
+
+void RunFloor(benchmark::State& bench, PreviewSurface& surface) {
+  const Visible visible = VisibleOf(TaggedName());
+  for (auto _ : bench) DrawFloor(surface, visible, MakeColor(0, 80, 0));
+  bench.counters["visible"] = static_cast<double>(visible.characters.size());
+}
+
+// Pass and floor alternately, so that both see the same machine load.
+void RunPassVsFloor(benchmark::State& bench, PreviewSurface& surface) {
+  using Clock = std::chrono::steady_clock;
+  const std::string name = TaggedName();
+  const Visible visible = VisibleOf(name);
+  PreviewState state = StateMidCycle();
+  const PreviewInput input = Input(name);
+  Clock::duration passTime{};
+  Clock::duration floorTime{};
+  for (auto _ : bench) {
+    const auto start = Clock::now();
+    state.RenderPreview(surface, input);
+    const auto middle = Clock::now();
+    DrawFloor(surface, visible, state.backgroundColor);
+    const auto end = Clock::now();
+    passTime += middle - start;
+    floorTime += end - middle;
+    bench.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  const double passes = static_cast<double>(bench.iterations());
+  const double passUs = std::chrono::duration<double, std::micro>(passTime).count() / passes;
+  const double floorUs = std::chrono::duration<double, std::micro>(floorTime).count() / passes;
+  bench.counters["pass_us"] = passUs;
+  bench.counters["floor_us"] = floorUs;
+  bench.counters["ratio"] = passUs / floorUs;
+  bench.counters["tick_share_pct"] = passUs / 50000.0 * 100.0;
+}
+
+void BM_NullSurface_Pass(benchmark::State& bench) {
+  NullSurface surface;
+  RunPasses(bench, surface);
+}
+void BM_NullSurface_Floor(benchmark::State& bench) {
+  NullSurface surface;
+  RunFloor(bench, surface);
+}
+void BM_NullSurface_PassVsFloor(benchmark::State& bench) {
+  NullSurface surface;
+  RunPassVsFloor(bench, surface);
+}
+BENCHMARK(BM_NullSurface_Pass);
+BENCHMARK(BM_NullSurface_Floor);
+BENCHMARK(BM_NullSurface_PassVsFloor)->UseManualTime();
+
+#ifdef QT_GUI_LIB
+QImage PanelBuffer() {
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  image.fill(Qt::gray);
+  return image;
+}
+
+void BM_QtSurface_Pass(benchmark::State& bench) {
+  QImage image = PanelBuffer();
+  QtPreviewSurface surface(image);
+  RunPasses(bench, surface);
+}
+void BM_QtSurface_Floor(benchmark::State& bench) {
+  QImage image = PanelBuffer();
+  QtPreviewSurface surface(image);
+  RunFloor(bench, surface);
+}
+void BM_QtSurface_PassVsFloor(benchmark::State& bench) {
+  QImage image = PanelBuffer();
+  QtPreviewSurface surface(image);
+  RunPassVsFloor(bench, surface);
+}
+BENCHMARK(BM_QtSurface_Pass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QtSurface_Floor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QtSurface_PassVsFloor)->UseManualTime()->Unit(benchmark::kMicrosecond);
+#endif
+
+}  // namespace
+}  // namespace vexlor
+
+int main(int argc, char** argv) {
+#ifdef QT_GUI_LIB
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+#endif
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return EXIT_SUCCESS;
+}
