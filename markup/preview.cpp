@@ -1,25 +1,18 @@
 #include "markup/preview.h"
 
-#include <cmath>
-
 namespace vexlor {
 
 namespace {
 
-// Round to nearest, an exact half to the even neighbour, whatever the
-// floating-point rounding mode is.
-double RoundHalfEven(double value) {
-  const double down = std::floor(value);
-  const double fraction = value - down;
-  if (fraction > 0.5) return down + 1;
-  if (fraction < 0.5) return down;
-  return std::fmod(down, 2.0) == 0 ? down : down + 1;
-}
-
+// One channel of the mix, rounded to nearest with an exact half going to the
+// even neighbour, whatever the floating-point rounding mode is.
 unsigned BlendChannel(unsigned a, unsigned b, double t) {
-  const double mixed = RoundHalfEven((1 - t) * a + t * b);
+  const double mixed = (1 - t) * a + t * b;
   if (!(mixed > 0)) return 0;  // also NaN
-  return mixed >= 255 ? 255 : static_cast<unsigned>(mixed);
+  if (mixed >= 255) return 255;
+  const unsigned down = static_cast<unsigned>(mixed);  // truncation is the floor here
+  const double fraction = mixed - down;
+  return fraction > 0.5 || (fraction == 0.5 && (down & 1) != 0) ? down + 1 : down;
 }
 
 // Holds the busy flag on for the length of a pass, also when a surface call throws.
@@ -44,6 +37,7 @@ double FlashFactor(int phase) {
 }
 
 Color BlendColor(Color c1, Color c2, double t) {
+  if (t == 1) return c2;  // the common case of full, steady colour, exactly
   return MakeColor(BlendChannel(RedOf(c1), RedOf(c2), t), BlendChannel(GreenOf(c1), GreenOf(c2), t),
                    BlendChannel(BlueOf(c1), BlueOf(c2), t)) |
          (c2 & 0xFF000000u);
@@ -79,9 +73,15 @@ void PreviewState::RenderPreview(PreviewSurface& surface, const PreviewInput& in
   int x = kPreviewTextLeft;
   for (std::size_t p = 0; p < text.size();) {
     if (text[p] == '^') {
+      const bool bold = state.bold;
+      const bool italic = state.italic;
       p += DecodeTag(text, p, dialect, state);
-      const FontStyle wanted{state.bold, state.italic};
-      if (surface.GetFontStyle() != wanted) surface.SetFontStyle(wanted);
+      if (state.bold != bold || state.italic != italic) {
+        FontStyle style = surface.GetFontStyle();
+        style.bold = state.bold;
+        style.italic = state.italic;
+        surface.SetFontStyle(style);
+      }
       continue;
     }
     double factor = 1;
