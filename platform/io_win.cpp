@@ -116,8 +116,11 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target),
       ThrowIoError("Cannot write " + Quoted(shown_), "the file is read-only");
   }
   char temp[MAX_PATH + 1] = {};
-  if (::GetTempFileNameA(FolderOf(target_).c_str(), "vxl", 0, temp) == 0)
-    VEXLOR_THROW_LAST("Cannot write " + Quoted(shown_));
+  if (::GetTempFileNameA(FolderOf(target_).c_str(), "vxl", 0, temp) == 0) {
+    DWORD error = ::GetLastError();
+    if (error == ERROR_DIRECTORY) error = ERROR_PATH_NOT_FOUND;  // a missing folder
+    ThrowWinError("Cannot write " + Quoted(shown_), error);
+  }
   temp_ = temp;  // GetTempFileNameA has created the file; from here on Discard() removes it
   HANDLE file = ::CreateFileA(temp_.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

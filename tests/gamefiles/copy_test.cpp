@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 
@@ -12,9 +10,9 @@
 namespace vexlor {
 namespace {
 
-using testing::FileBytes;
-using testing::PutFile;
-using testing::ScratchFolder;
+using filetest::FileBytes;
+using filetest::PutFile;
+using filetest::ScratchFolder;
 
 std::string Bytes(std::size_t size) {
   std::string bytes;
@@ -44,8 +42,8 @@ TEST(CopyBinaryFile, AFailedCopyLeavesTheEarlierBackup) {
     CopyBinaryFile(missing, backup);
     ADD_FAILURE() << "no error";
   } catch (const IoError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Cannot open \"" + missing + "\" for reading: No such file or directory");
+    EXPECT_PRED3(filetest::IoMessageIs, e.what(), "Cannot open \"" + missing + "\" for reading",
+                 "No such file or directory");
   }
   EXPECT_EQ(FileBytes(backup), "earlier backup");
   EXPECT_THROW(CopyBinaryFile(missing, dir.Path("new_Backup")), IoError);
@@ -53,19 +51,20 @@ TEST(CopyBinaryFile, AFailedCopyLeavesTheEarlierBackup) {
 
   const std::string source = dir.Path("Controls0.ctl");
   PutFile(source, "new content");
-  ::chmod(backup.c_str(), 0444);
+  filetest::MakeReadOnly(backup);
   EXPECT_THROW(CopyBinaryFile(source, backup), IoError);
   EXPECT_EQ(FileBytes(backup), "earlier backup");
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"Controls0.ctl", "q3config.cfg_Backup"}));
 }
 
+#ifndef _WIN32
 TEST(CopyBinaryFile, ACopyStoppedHalfWayLeavesTheEarlierBackup) {
   ScratchFolder dir;
   const std::string source = dir.Path("Controls0.ctl");
   const std::string backup = source + "_Backup";
   PutFile(source, Bytes(2500));
   PutFile(backup, "earlier backup");
-  const auto outcome = testing::WithFileSizeLimit(1500, [&] { CopyBinaryFile(source, backup); });
+  const auto outcome = filetest::WithFileSizeLimit(1500, [&] { CopyBinaryFile(source, backup); });
   EXPECT_TRUE(outcome.ioError) << outcome.message;
   EXPECT_EQ(outcome.message, "Cannot write \"" + backup + "\": File too large");
   EXPECT_EQ(FileBytes(backup), "earlier backup");
@@ -79,14 +78,16 @@ TEST(CopyBinaryFile, ABackupInAFolderItMayNotWriteIntoLeavesTheEarlierBackup) {
   const std::string backup = source + "_Backup";
   PutFile(source, Bytes(300));
   PutFile(backup, "earlier backup");
-  testing::MakeFolderReadOnly(dir.Path("Players"), backup);
-  ::chmod(source.c_str(), 0644);
-  const auto outcome = testing::RunUnprivileged([&] { CopyBinaryFile(source, backup); });
+  filetest::MakeFolderReadOnly(dir.Path("Players"), backup);
+  std::filesystem::permissions(source, std::filesystem::perms(0644));
+  const auto outcome = filetest::RunUnprivileged([&] { CopyBinaryFile(source, backup); });
   EXPECT_TRUE(outcome.ioError) << outcome.message;
   EXPECT_EQ(outcome.message, "Cannot write \"" + backup + "\": Permission denied");
   EXPECT_EQ(FileBytes(backup), "earlier backup");
   EXPECT_EQ(dir.Names("Players"), (std::set<std::string>{"Player0.plr", "Player0.plr_Backup"}));
 }
+
+#endif  // !_WIN32
 
 }  // namespace
 }  // namespace vexlor

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,9 +13,9 @@
 namespace vexlor {
 namespace {
 
-using testing::FileBytes;
-using testing::PutFile;
-using testing::ScratchFolder;
+using filetest::FileBytes;
+using filetest::PutFile;
+using filetest::ScratchFolder;
 
 std::string Le32(std::uint32_t v) {
   std::string out;
@@ -182,8 +180,8 @@ TEST_F(ProfileFixture, AnEmptyPathOrAMissingFileKeepsTheEarlierProfile) {
     files.ReadPlayerFile(missing, name);
     ADD_FAILURE() << "no error";
   } catch (const IoError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Cannot open \"" + missing + "\" for reading: No such file or directory");
+    EXPECT_PRED3(filetest::IoMessageIs, e.what(), "Cannot open \"" + missing + "\" for reading",
+                 "No such file or directory");
   }
   EXPECT_EQ(files.ProfileHeader.NameLength, 4u);
   EXPECT_EQ(files.profileSource.path, path);
@@ -194,7 +192,7 @@ TEST_F(ProfileFixture, AReadOnlyProfileReadsButIsNeverWritten) {
   const std::string path = dir.Path("Player4.plr");
   const std::string original = Profile("Locked");
   PutFile(path, original);
-  ::chmod(path.c_str(), 0444);
+  filetest::MakeReadOnly(path);
   EXPECT_EQ(Read(path), "Locked");
   EXPECT_THROW(files.WritePlayerFile(path, "Changed"), IoError);
   EXPECT_EQ(FileBytes(path), original);
@@ -254,17 +252,20 @@ TEST_F(ProfileFixture, WritesIntoAFileNotReadSuccessfullyAreRefused) {
   EXPECT_EQ(dir.Names().size(), 4u);  // nothing created, no temporary file left
 }
 
+#ifndef _WIN32
 TEST_F(ProfileFixture, AWriteStoppedByTheFileSizeLimitLeavesTheOldProfile) {
   const std::string path = dir.Path("Player6.plr");
   const std::string original = Profile("Sam");
   PutFile(path, original);
   Read(path);
   const auto outcome =
-      testing::WithFileSizeLimit(64, [&] { files.WritePlayerFile(path, std::string(40, 'L')); });
+      filetest::WithFileSizeLimit(64, [&] { files.WritePlayerFile(path, std::string(40, 'L')); });
   EXPECT_TRUE(outcome.ioError) << outcome.message;
   EXPECT_EQ(FileBytes(path), original);
   EXPECT_EQ(dir.Names(), std::set<std::string>{"Player6.plr"});
 }
+
+#endif  // !_WIN32
 
 }  // namespace
 }  // namespace vexlor

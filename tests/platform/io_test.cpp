@@ -2,8 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -13,11 +16,10 @@
 namespace vexlor {
 namespace {
 
-using testing::FileBytes;
-using ::testing::HasSubstr;
-using testing::ModeOf;
-using testing::PutFile;
-using testing::ScratchFolder;
+using filetest::FileBytes;
+using filetest::IoMessageIs;
+using filetest::PutFile;
+using filetest::ScratchFolder;
 using ::testing::StartsWith;
 
 std::string AllBytes(std::size_t repeat = 1) {
@@ -58,10 +60,10 @@ TEST(ErrorBoxText, AddsAFullStopAfterCharactersBeyondTheDot) {
 TEST(InputFile, ErrorsNameTheFileAndTheReason) {
   ScratchFolder dir;
   const std::string missing = dir.Path("Player3.plr");
-  EXPECT_EQ(MessageOf([&] { InputFile f(missing); }),
-            "Cannot open \"" + missing + "\" for reading: No such file or directory");
-  EXPECT_EQ(MessageOf([&] { InputFile f(dir.Root()); }),
-            "Cannot open \"" + dir.Root() + "\" for reading: Is a directory");
+  EXPECT_PRED3(IoMessageIs, MessageOf([&] { InputFile f(missing); }),
+               "Cannot open \"" + missing + "\" for reading", "No such file or directory");
+  EXPECT_PRED3(IoMessageIs, MessageOf([&] { InputFile f(dir.Root()); }),
+               "Cannot open \"" + dir.Root() + "\" for reading", "Is a directory");
   EXPECT_THAT(MessageOf([] { InputFile f(""); }), StartsWith("Cannot open a file without a name"));
 
   const std::string short_file = dir.Path("short");
@@ -84,6 +86,7 @@ TEST(AtomicFileWriter, EveryByteSurvivesAWriteAndARead) {
   EXPECT_EQ(dir.Names(), std::set<std::string>{"all.bin"});
 }
 
+#ifndef _WIN32
 TEST(AtomicFileWriter, ReplacesTheTargetAndKeepsItsPermissions) {
   ScratchFolder dir;
   const std::string path = dir.Path("q3config.cfg");
@@ -91,15 +94,15 @@ TEST(AtomicFileWriter, ReplacesTheTargetAndKeepsItsPermissions) {
   ::chmod(path.c_str(), 0640);
   const bool root = ::geteuid() == 0;  // root may hand the file to its owner too
   if (root) {
-    ASSERT_EQ(::chown(path.c_str(), testing::kNobody, testing::kNobody), 0);
+    ASSERT_EQ(::chown(path.c_str(), filetest::kNobody, filetest::kNobody), 0);
   }
   WriteFileAtomically(path, "new");
   EXPECT_EQ(FileBytes(path), "new");
-  EXPECT_EQ(ModeOf(path), 0640u);
+  EXPECT_EQ(filetest::ModeOf(path), 0640u);
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   if (root) {
-    EXPECT_EQ(st.st_uid, testing::kNobody);
+    EXPECT_EQ(st.st_uid, filetest::kNobody);
   }
   EXPECT_EQ(dir.Names(), std::set<std::string>{"q3config.cfg"});
 }
@@ -114,6 +117,8 @@ TEST(AtomicFileWriter, WritesThroughALinkAndKeepsTheLink) {
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(FileBytes(real), "new");
 }
+
+#endif  // !_WIN32
 
 TEST(AtomicFileWriter, NothingReachesTheTargetWithoutCommit) {
   ScratchFolder dir;
@@ -131,31 +136,28 @@ TEST(AtomicFileWriter, RefusesWhatItMustNotWrite) {
   ScratchFolder dir;
   const std::string read_only = dir.Path("locked.cfg");
   PutFile(read_only, "keep me");
-  ::chmod(read_only.c_str(), 0444);  // refused even for root, who could write it
+  filetest::MakeReadOnly(read_only);  // refused even for root, who could write it
 
-  struct Case {
-    std::string path;
-    std::string message;
-  } cases[] = {
-      {"", "Cannot write a file without a name"},
-      {read_only, "Cannot write \"" + read_only + "\": the file is read-only"},
-      {dir.Root(), "Cannot write \"" + dir.Root() + "\": Is a directory"},
-      {dir.Path("no/such/folder.cfg"),
-       "Cannot write \"" + dir.Path("no/such/folder.cfg") + "\": No such file or directory"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(MessageOf([&] { WriteFileAtomically(c.path, "x"); }), c.message);
+  EXPECT_EQ(MessageOf([&] { WriteFileAtomically("", "x"); }), "Cannot write a file without a name");
+  EXPECT_EQ(MessageOf([&] { WriteFileAtomically(read_only, "x"); }),
+            "Cannot write \"" + read_only + "\": the file is read-only");
+  EXPECT_PRED3(IoMessageIs, MessageOf([&] { WriteFileAtomically(dir.Root(), "x"); }),
+               "Cannot write \"" + dir.Root() + "\"", "Is a directory");
+  const std::string no_folder = dir.Path("no/such/folder.cfg");
+  EXPECT_PRED3(IoMessageIs, MessageOf([&] { WriteFileAtomically(no_folder, "x"); }),
+               "Cannot write \"" + no_folder + "\"", "No such file or directory");
   EXPECT_EQ(FileBytes(read_only), "keep me");
-  EXPECT_EQ(ModeOf(read_only), 0444u);
   EXPECT_EQ(dir.Names(), std::set<std::string>{"locked.cfg"});
 }
 
+#ifndef _WIN32
 TEST(AtomicFileWriter, AWriteStoppedHalfWayByTheFileSizeLimitLeavesTheOldFile) {
   ScratchFolder dir;
   const std::string path = dir.Path("Controls0.ctl");
   const std::string original = AllBytes(4);
   PutFile(path, original);
 
-  const auto outcome = testing::WithFileSizeLimit(4096, [&] {
+  const auto outcome = filetest::WithFileSizeLimit(4096, [&] {
     AtomicFileWriter writer(path);
     try {
       writer.Write(std::string(10000, 'n'));
@@ -184,9 +186,9 @@ TEST(AtomicFileWriter, AFolderItMayNotWriteIntoLeavesTheOldFile) {
   const std::string path = dir.Path("ro/Player1.plr");
   const std::string original = AllBytes();
   PutFile(path, original);
-  testing::MakeFolderReadOnly(dir.Path("ro"), path);
+  filetest::MakeFolderReadOnly(dir.Path("ro"), path);
 
-  const auto outcome = testing::RunUnprivileged([&] {
+  const auto outcome = filetest::RunUnprivileged([&] {
     if (ReadWholeFile(path) != original) throw std::runtime_error("the child cannot see the file");
     WriteFileAtomically(path, "replacement");
   });
@@ -195,6 +197,8 @@ TEST(AtomicFileWriter, AFolderItMayNotWriteIntoLeavesTheOldFile) {
   EXPECT_EQ(FileBytes(path), original);
   EXPECT_EQ(dir.Names("ro"), std::set<std::string>{"Player1.plr"});
 }
+
+#endif  // !_WIN32
 
 }  // namespace
 }  // namespace vexlor

@@ -1,8 +1,9 @@
-// Test helpers for file tests: a scratch folder, and real failures of the
-// system (a file-size limit, a folder the writer may not write into) that
-// run in a forked child so they never touch the test program itself.
+// Test helpers for file tests: a scratch folder, and (on POSIX systems) real
+// failures of the system (a file-size limit, a folder the writer may not write
+// into) that run in a forked child so they never touch the test program itself.
 #pragma once
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -11,30 +12,35 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
 
 #include "platform/io.h"
 
-namespace vexlor::testing {
+namespace vexlor::filetest {
 
 // A fresh folder, removed with its content at the end of the test.
 class ScratchFolder {
  public:
   ScratchFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vexlor-test-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
-    root_ = pattern;
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path();
+    std::random_device random;
+    for (int attempt = 0; root_.empty(); ++attempt) {
+      if (attempt == 100) throw std::runtime_error("cannot make a scratch folder");
+      const fs::path candidate = base / ("vexlor-test-" + std::to_string(random()));
+      if (fs::create_directory(candidate)) root_ = candidate.generic_string();
+    }
     // Searchable by everyone, so a child running as another user can reach it.
-    std::filesystem::permissions(root_, std::filesystem::perms(0755));
+    fs::permissions(root_, fs::perms(0755));
   }
   ~ScratchFolder() {
     std::error_code ignored;
@@ -73,6 +79,28 @@ inline std::string FileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Whether an IoError message says that `what` failed for the system's
+// `posix_reason`; Windows words its reasons itself, so there only the part
+// before the reason is compared.
+inline bool IoMessageIs(const std::string& message, const std::string& what,
+                        const std::string& posix_reason) {
+#ifdef _WIN32
+  (void)posix_reason;
+  return message.rfind(what + ": ", 0) == 0 && message.size() > what.size() + 2;
+#else
+  return message == what + ": " + posix_reason;
+#endif
+}
+
+// Makes a file read-only the way the system marks it (permissions, or the
+// read-only attribute on Windows).
+inline void MakeReadOnly(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
+
+#ifndef _WIN32
 inline unsigned ModeOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
@@ -156,4 +184,6 @@ inline ChildOutcome RunUnprivileged(const std::function<void()>& body) {
       body);
 }
 
-}  // namespace vexlor::testing
+#endif  // !_WIN32
+
+}  // namespace vexlor::filetest
