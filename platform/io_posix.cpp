@@ -187,3 +187,5 @@ void AtomicFileWriter::Commit() {
 }
 
 }  // namespace vexlor
+
+#undef VEXLOR_THROW_ERRNO

@@ -201,3 +201,5 @@ void AtomicFileWriter::Commit() {
 }
 
 }  // namespace vexlor
+
+#undef VEXLOR_THROW_LAST
