@@ -15,8 +15,8 @@ bool UnitFiles::ReadConfigFile(const std::string& path, std::string& name) {
   NameLineIndex = -1;
   if (path.empty()) return false;
 
-  const std::string content = ReadTextFile(path);
-  LineReader lines(content);
+  const FileBytes content = ReadTextFile(path);
+  LineReader lines(content.View());
   for (int n = 0; lines.HasText(); ++n) {
     const std::string_view line = lines.Next();
     if (BeginsFolded(line, "name")) {

@@ -45,8 +45,14 @@ bool UnitFiles::ReadControlsFile(const std::string& path) {
   FillKeyList(keyList);
   if (path.empty()) return false;
 
-  const std::string content = ReadTextFile(path);
-  LineReader lines(content);
+  const FileBytes content = ReadTextFile(path);
+  // Room for every block at once: no moving of blocks while the list grows.
+  std::size_t blockCount = 0;
+  for (LineReader scan(content.View()); scan.HasText();)
+    if (BeginsFolded(scan.Next(), "button")) ++blockCount;
+  OtherControls.reserve(blockCount);
+
+  LineReader lines(content.View());
   while (lines.HasText()) {
     const std::string_view line = lines.Next();
     if (!BeginsFolded(line, "button")) {

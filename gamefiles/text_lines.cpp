@@ -19,21 +19,26 @@ namespace {
 
 }  // namespace
 
-std::string ReadTextFile(const std::string& path) {
+FileBytes::FileBytes(std::size_t capacity)
+    : data_(std::make_unique_for_overwrite<char[]>(capacity)), capacity_(capacity) {}
+
+FileBytes ReadTextFile(const std::string& path) {
   InputFile file(path);
   const std::uint64_t size = file.Size();
   if (size > MaxTextFileSize) ThrowTooLarge(path);
-  // Read one byte more than the size to notice a file that grew meanwhile.
-  std::string content(static_cast<std::size_t>(size) + 1, '\0');
+  // One byte more than the size, to notice a file that grew meanwhile.
+  FileBytes content(static_cast<std::size_t>(size) + 1);
   std::size_t done = 0;
-  for (std::size_t got;
-       done < content.size() && (got = file.ReadSome(content.data() + done, content.size() - done)) > 0;) {
+  for (std::size_t got; (got = file.ReadSome(content.Data() + done, content.Capacity() - done)) > 0;) {
     done += got;
-    if (done == content.size() && content.size() <= MaxTextFileSize)
-      content.resize(std::min<std::size_t>(content.size() * 2, MaxTextFileSize + 1));
+    if (done > MaxTextFileSize) ThrowTooLarge(path);
+    if (done == content.Capacity()) {
+      FileBytes larger(std::min<std::size_t>(2 * done, MaxTextFileSize + 1));
+      std::memcpy(larger.Data(), content.Data(), done);
+      content = std::move(larger);
+    }
   }
-  if (done > MaxTextFileSize) ThrowTooLarge(path);
-  content.resize(done);
+  content.SetSize(done);
   return content;
 }
 
@@ -49,7 +54,20 @@ bool BeginsFolded(std::string_view text, std::string_view lower) {
 }
 
 bool ContainsFolded(std::string_view text, std::string_view lower) {
-  for (std::size_t at = 0; at + lower.size() <= text.size(); ++at)
+  if (lower.empty()) return true;
+  if (lower.size() > text.size()) return false;
+  const std::size_t last = text.size() - lower.size();
+  if (lower[0] < 'a' || lower[0] > 'z') {
+    // Only the byte itself matches a first byte that is no letter: jump to it.
+    for (std::size_t at = 0; at <= last; ++at) {
+      const void* hit = std::memchr(text.data() + at, lower[0], last - at + 1);
+      if (!hit) return false;
+      at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+      if (BeginsFolded(text.substr(at), lower)) return true;
+    }
+    return false;
+  }
+  for (std::size_t at = 0; at <= last; ++at)
     if (BeginsFolded(text.substr(at), lower)) return true;
   return false;
 }

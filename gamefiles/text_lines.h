@@ -12,18 +12,35 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vexlor {
 
-// Files larger than this are refused with an IoError: no game writes text
-// files of this size, and the limit keeps the memory of a read bounded.
-inline constexpr std::uint64_t MaxTextFileSize = 64ull * 1024 * 1024;
+// Files larger than this are refused with an IoError: the games' text files
+// hold a few kilobytes, and the limit keeps the memory of a read bounded.
+inline constexpr std::uint64_t MaxTextFileSize = 32ull * 1024 * 1024;
+
+// The bytes of a whole file, in a buffer that is not filled before the read.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  explicit FileBytes(std::size_t capacity);
+  std::string_view View() const { return {data_.get(), size_}; }
+  char* Data() { return data_.get(); }
+  std::size_t Capacity() const { return capacity_; }
+  void SetSize(std::size_t size) { size_ = size; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 // The whole content of a text file of at most MaxTextFileSize bytes.
-std::string ReadTextFile(const std::string& path);
+FileBytes ReadTextFile(const std::string& path);
 
 // True when `text` begins with `lower` (lower-case), letters A-Z of `text`
 // folded to lower case.
