@@ -1,11 +1,13 @@
+// Program entry: the application object and the one window.
 #include <QApplication>
-#include <QMainWindow>
+#include <QIcon>
+
+#include "ui/form_vexlor.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  QMainWindow window;
-  window.setWindowTitle("Quillfex");
-  window.resize(559, 570);
+  vexlor::TFormVexlor window;
+  app.setWindowIcon(window.windowIcon());
   window.show();
   return app.exec();
 }

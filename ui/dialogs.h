@@ -19,7 +19,8 @@ class Dialogs {
   static QString ApplicationTitle();
   static void SetApplicationTitle(const QString& title);
 
-  // A modal Yes/No question with a question icon; true for Yes.
+  // A modal Yes/No question with a question icon and the caption
+  // "Quillfex v1.4"; true for Yes.
   static bool AskYesNo(QWidget* parent, const QString& question);
   // The colour dialog, opened with `color` and its custom colours shown.
   // True and the chosen colour in `color` when the user confirms.

@@ -1,0 +1,181 @@
+#include "ui/adv_radio_group.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <algorithm>
+
+namespace vexlor {
+
+TAdvRadioGroup::TAdvRadioGroup(QWidget* parent) : QGroupBox(parent), itemFont_(font()) {
+  setFocusPolicy(Qt::NoFocus);
+  connect(qApp, &QApplication::focusChanged, this, &TAdvRadioGroup::FocusChanged);
+}
+
+TAdvRadioGroup::~TAdvRadioGroup() = default;
+
+void TAdvRadioGroup::SetItems(const QStringList& items) {
+  items_ = items;
+  Rebuild();
+}
+
+void TAdvRadioGroup::SetItemActive(const QStringList& states) {
+  itemActive_ = states;
+  Rebuild();
+}
+
+void TAdvRadioGroup::SetItemsAndStates(const QStringList& items, const QStringList& states) {
+  items_ = items;
+  itemActive_ = states;
+  Rebuild();
+}
+
+void TAdvRadioGroup::SetColumns(int columns) {
+  columns_ = std::clamp(columns, 1, 16);
+  Arrange();
+}
+
+void TAdvRadioGroup::SetItemFont(const QFont& font) {
+  itemFont_ = font;
+  Rebuild();
+}
+
+bool TAdvRadioGroup::IsItemEnabled(int index) const {
+  return index < 0 || index >= itemActive_.size() || itemActive_[index] != QLatin1String("0");
+}
+
+QRadioButton* TAdvRadioGroup::ItemButton(int index) const {
+  return index >= 0 && index < buttons_.size() ? buttons_[index] : nullptr;
+}
+
+QRect TAdvRadioGroup::ItemRect(int index) const {
+  QRadioButton* button = ItemButton(index);
+  return button ? button->geometry() : QRect();
+}
+
+int TAdvRadioGroup::IndexOf(QObject* button) const {
+  for (int i = 0; i < buttons_.size(); ++i)
+    if (buttons_[i] == button) return i;
+  return -1;
+}
+
+void TAdvRadioGroup::Rebuild() {
+  const int count = int(items_.size());
+  if (itemIndex_ >= count) itemIndex_ = count - 1;
+  while (buttons_.size() > count) delete buttons_.takeLast();
+  while (buttons_.size() < count) {
+    auto* button = new QRadioButton(this);
+    button->setAutoExclusive(false);
+    button->installEventFilter(this);
+    connect(button, &QRadioButton::clicked, this, [this, button] { UserClicked(IndexOf(button)); });
+    button->show();
+    buttons_.append(button);
+  }
+  for (int i = 0; i < count; ++i) {
+    buttons_[i]->setText(items_[i]);
+    buttons_[i]->setAccessibleName(QString(items_[i]).remove(QLatin1Char('&')));
+    buttons_[i]->setFont(itemFont_);
+    buttons_[i]->setEnabled(IsItemEnabled(i));
+  }
+  ShowSelection();
+  Arrange();
+}
+
+void TAdvRadioGroup::ShowSelection() {
+  for (int i = 0; i < buttons_.size(); ++i) {
+    const bool selected = i == itemIndex_;
+    buttons_[i]->setChecked(selected);
+    // Tab reaches only the selected item; the others take the focus by mouse
+    // or arrow keys.
+    buttons_[i]->setFocusPolicy(selected ? Qt::StrongFocus : Qt::ClickFocus);
+  }
+}
+
+void TAdvRadioGroup::Arrange() {
+  const int count = int(buttons_.size());
+  if (count == 0) return;
+  const int perColumn = (count + columns_ - 1) / columns_;
+  const int textHeight = QFontMetrics(font()).height();
+  const int columnWidth = std::max(1, (width() - 10) / columns_);
+  const int room = std::max(0, height() - textHeight - 5);
+  const int itemHeight = std::max(1, room / perColumn);
+  const int topMargin = textHeight + 1 + (room % perColumn) / 2;
+  for (int i = 0; i < count; ++i) {
+    const int left = (i / perColumn) * columnWidth + 8;
+    const int top = (i % perColumn) * itemHeight + topMargin;
+    buttons_[i]->setGeometry(left, top, columnWidth, itemHeight);
+  }
+}
+
+void TAdvRadioGroup::SetItemIndex(int index) {
+  const int count = int(items_.size());
+  index = std::clamp(index, -1, count - 1);
+  if (index == itemIndex_) return;
+  itemIndex_ = index;
+  ShowSelection();
+  if (itemIndex_ != -1 && OnClick) OnClick();
+}
+
+void TAdvRadioGroup::UserClicked(int index) {
+  if (index < 0) return;
+  if (index == itemIndex_) {
+    buttons_[index]->setChecked(true);  // a click on the selected item changes nothing
+    return;
+  }
+  if (!IsItemEnabled(index)) {
+    buttons_[index]->setChecked(false);
+    return;
+  }
+  SetItemIndex(index);
+}
+
+void TAdvRadioGroup::MoveFocus(int from, int step) {
+  const int count = int(buttons_.size());
+  for (int n = 1; n <= count; ++n) {
+    const int i = ((from + step * n) % count + count) % count;
+    if (!buttons_[i]->isEnabled()) continue;
+    buttons_[i]->setFocus(Qt::OtherFocusReason);
+    SetItemIndex(i);
+    return;
+  }
+}
+
+bool TAdvRadioGroup::eventFilter(QObject* watched, QEvent* event) {
+  const int index = IndexOf(watched);
+  if (index < 0) return QGroupBox::eventFilter(watched, event);
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+      case Qt::Key_Left:
+      case Qt::Key_Up: MoveFocus(index, -1); return true;
+      case Qt::Key_Right:
+      case Qt::Key_Down: MoveFocus(index, 1); return true;
+      default: break;
+    }
+  } else if (event->type() == QEvent::MouseButtonDblClick) {
+    if (IsItemEnabled(index) && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      SetItemIndex(index);
+      if (OnDblClick) OnDblClick();
+    }
+  }
+  return QGroupBox::eventFilter(watched, event);
+}
+
+void TAdvRadioGroup::FocusChanged(QWidget* old, QWidget* now) {
+  // Focus leaving the window and coming back is no move from another control.
+  if (!now || !old || !isAncestorOf(now) || isAncestorOf(old) || old == this) return;
+  if (OnEnter) OnEnter();
+}
+
+void TAdvRadioGroup::resizeEvent(QResizeEvent* event) {
+  QGroupBox::resizeEvent(event);
+  Arrange();
+}
+
+void TAdvRadioGroup::changeEvent(QEvent* event) {
+  QGroupBox::changeEvent(event);
+  if (event->type() == QEvent::FontChange) Arrange();
+}
+
+}  // namespace vexlor

@@ -1,0 +1,105 @@
+#include "ui/dialogs.h"
+
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QMessageBox>
+
+#include "platform/io.h"
+#include "ui/panel.h"
+#include "ui/qt_text.h"
+#include "ui/run_event.h"
+
+namespace vexlor {
+
+namespace {
+
+QString& TitleStore() {
+  static QString title;
+  return title;
+}
+
+bool& ScriptedFlag() {
+  static bool scripted = false;
+  return scripted;
+}
+
+}  // namespace
+
+namespace detail {
+int& EventDepth() {
+  static int depth = 0;
+  return depth;
+}
+}  // namespace detail
+
+void ShowErrorMessage(QWidget* parent, const std::string& message) {
+  Dialogs::ShowError(parent, MessageToQString(ErrorBoxText(message)));
+}
+
+QString Dialogs::ApplicationTitle() {
+  // Until the window sets its title, the platform's default: the program name.
+  return TitleStore().isEmpty() ? QCoreApplication::applicationName() : TitleStore();
+}
+
+void Dialogs::SetApplicationTitle(const QString& title) { TitleStore() = title; }
+
+Dialogs::ScriptState& Dialogs::Script() {
+  static ScriptState state;
+  ScriptedFlag() = true;
+  return state;
+}
+
+bool Dialogs::Scripted() { return ScriptedFlag(); }
+
+void Dialogs::EndScript() {
+  Script() = ScriptState{};
+  ScriptedFlag() = false;
+}
+
+bool Dialogs::AskYesNo(QWidget* parent, const QString& question) {
+  if (Scripted()) {
+    ScriptState& script = Script();
+    script.questions << question;
+    if (script.answers.empty()) return false;
+    const bool answer = script.answers.front();
+    script.answers.pop_front();
+    return answer;
+  }
+  NestedEventLoop loop;
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Quillfex v1.4"), question,
+                  QMessageBox::Yes | QMessageBox::No, parent);
+  box.setDefaultButton(QMessageBox::Yes);
+  return box.exec() == QMessageBox::Yes;
+}
+
+bool Dialogs::ChooseColor(QWidget* parent, Color& color) {
+  if (Scripted()) {
+    ScriptState& script = Script();
+    if (script.colors.empty()) return false;
+    const std::optional<Color> chosen = script.colors.front();
+    script.colors.pop_front();
+    if (!chosen) return false;
+    color = *chosen;
+    return true;
+  }
+  NestedEventLoop loop;
+  QColorDialog dialog(ToQColor(color), parent);
+  dialog.setOption(QColorDialog::DontUseNativeDialog, false);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  color = FromQColor(dialog.selectedColor());
+  return true;
+}
+
+void Dialogs::ShowError(QWidget* parent, const QString& message) {
+  if (Scripted()) {
+    ScriptState& script = Script();
+    script.errors << message;
+    script.errorCaptions << ApplicationTitle();
+    return;
+  }
+  NestedEventLoop loop;
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), message, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+}  // namespace vexlor

@@ -1,0 +1,206 @@
+#include "ui/file_browser.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QStorageInfo>
+#include <QStyle>
+#include <algorithm>
+
+namespace vexlor {
+
+namespace {
+
+constexpr int kItemHeight = 16;
+
+// A folder in the system's own spelling, without a final separator except
+// for a root.
+QString NormalFolder(const QString& folder) {
+  QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+  return QDir::toNativeSeparators(clean);
+}
+
+QStringList VolumeRoots() {
+  QStringList roots;
+#ifdef _WIN32
+  for (const QFileInfo& drive : QDir::drives()) roots << QDir::toNativeSeparators(drive.absolutePath());
+#else
+  for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
+    if (volume.isValid() && volume.isReady()) roots << volume.rootPath();
+  roots.removeDuplicates();
+  std::sort(roots.begin(), roots.end(), [](const QString& a, const QString& b) {
+    if ((a == "/") != (b == "/")) return a == "/";
+    return a < b;
+  });
+  if (roots.isEmpty()) roots << "/";
+#endif
+  return roots;
+}
+
+bool IsUnder(const QString& folder, const QString& root) {
+  if (root == QDir::rootPath() || root.endsWith(QDir::separator()))
+    return folder.startsWith(root, Qt::CaseInsensitive);
+  return folder.compare(root, Qt::CaseInsensitive) == 0 ||
+         folder.startsWith(root + QDir::separator(), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+// ---- TDriveComboBox ----
+
+TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
+  setEditable(false);
+  addItems(VolumeRoots());
+  connect(this, &QComboBox::activated, this, [this](int) {
+    if (dirList_ && !dirList_->SetDirectory(currentText())) ShowDriveOf(dirList_->Directory());
+  });
+}
+
+void TDriveComboBox::ShowDriveOf(const QString& folder) {
+  int best = -1;
+  qsizetype bestLength = -1;
+  for (int i = 0; i < count(); ++i) {
+    const QString root = itemText(i);
+    if (IsUnder(folder, root) && root.size() > bestLength) {
+      best = i;
+      bestLength = root.size();
+    }
+  }
+  if (best >= 0) setCurrentIndex(best);
+}
+
+QString TDriveComboBox::Drive() const { return currentText(); }
+
+// ---- TDirectoryListBox ----
+
+TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
+  setUniformItemSizes(true);
+  connect(this, &QListWidget::itemDoubleClicked, this, &TDirectoryListBox::OpenEntry);
+  SetDirectory(QDir::currentPath());
+}
+
+bool TDirectoryListBox::SetDirectory(const QString& folder) {
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
+  directory_ = NormalFolder(folder);
+  Fill();
+  if (driveCombo_) driveCombo_->ShowDriveOf(directory_);
+  if (fileList_) fileList_->SetDirectory(directory_);
+  return true;
+}
+
+void TDirectoryListBox::Fill() {
+  clear();
+  // The path from the root down to the current folder, opened...
+  QStringList chain;
+  QDir dir(directory_);
+  chain.prepend(dir.absolutePath());
+  while (dir.cdUp()) chain.prepend(dir.absolutePath());
+  const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+  const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+  int depth = 0;
+  QListWidgetItem* current = nullptr;
+  for (const QString& path : chain) {
+    const QString name = depth == 0 ? QDir::toNativeSeparators(path) : QFileInfo(path).fileName();
+    auto* item = new QListWidgetItem(open, QString(depth * 2, QLatin1Char(' ')) + name, this);
+    item->setData(Qt::UserRole, QDir::toNativeSeparators(path));
+    item->setSizeHint(QSize(-1, kItemHeight));
+    current = item;
+    ++depth;
+  }
+  // ...then its subfolders.
+  const QStringList children =
+      QDir(directory_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+  for (const QString& child : children) {
+    auto* item = new QListWidgetItem(closed, QString(depth * 2, QLatin1Char(' ')) + child, this);
+    item->setData(Qt::UserRole, QDir::toNativeSeparators(QDir(directory_).filePath(child)));
+    item->setSizeHint(QSize(-1, kItemHeight));
+  }
+  if (current) setCurrentItem(current);
+}
+
+void TDirectoryListBox::OpenEntry(QListWidgetItem* item) {
+  if (item) SetDirectory(item->data(Qt::UserRole).toString());
+}
+
+void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    OpenEntry(currentItem());
+    return;
+  }
+  QListWidget::keyPressEvent(event);
+}
+
+// ---- TFilterComboBox ----
+
+TFilterComboBox::TFilterComboBox(QWidget* parent) : QComboBox(parent) {
+  setEditable(false);
+  connect(this, &QComboBox::activated, this, [this](int) {
+    if (fileList_) fileList_->SetMask(Mask());
+  });
+}
+
+void TFilterComboBox::SetFilter(const QString& filter) {
+  clear();
+  masks_.clear();
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    addItem(parts[i]);
+    masks_ << parts[i + 1];
+  }
+  if (count() > 0) setCurrentIndex(0);
+}
+
+QString TFilterComboBox::Mask() const {
+  const int index = currentIndex();
+  return index >= 0 && index < masks_.size() ? masks_[index] : QStringLiteral("*.*");
+}
+
+// ---- TFileListBox ----
+
+TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent), mask_("*.*") {
+  setUniformItemSizes(true);
+  connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (!filling_ && row >= 0 && OnClick) OnClick();
+  });
+}
+
+void TFileListBox::SetDirectory(const QString& folder) {
+  directory_ = folder;
+  Update();
+}
+
+void TFileListBox::SetMask(const QString& mask) {
+  mask_ = mask;
+  Update();
+}
+
+void TFileListBox::Update() {
+  filling_ = true;
+  clear();
+  QStringList patterns;
+  for (const QString& pattern : mask_.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    patterns << (pattern == "*.*" ? QStringLiteral("*") : pattern);  // "*.*" means every file
+  if (!directory_.isEmpty()) {
+    QDir dir(directory_);
+    dir.setNameFilters(patterns);
+    dir.setFilter(QDir::Files);
+    dir.setSorting(QDir::Name | QDir::IgnoreCase);
+    const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
+    for (const QString& name : dir.entryList()) {
+      auto* item = new QListWidgetItem(icon, name, this);
+      item->setSizeHint(QSize(-1, kItemHeight));
+    }
+  }
+  setCurrentRow(-1);
+  filling_ = false;
+}
+
+QString TFileListBox::FileName() const {
+  const QListWidgetItem* item = currentItem();
+  if (!item || !item->isSelected() || directory_.isEmpty()) return {};
+  QString path = directory_;
+  if (!path.endsWith(QDir::separator())) path += QDir::separator();
+  return path + item->text();
+}
+
+}  // namespace vexlor

@@ -1,0 +1,667 @@
+#include "ui/form_vexlor.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <exception>
+#include <limits>
+
+#include "platform/paths.h"
+#include "ui/adv_radio_group.h"
+#include "ui/dialogs.h"
+#include "ui/file_browser.h"
+#include "ui/page_control.h"
+#include "ui/panel.h"
+#include "ui/preview_panel.h"
+#include "ui/qt_text.h"
+#include "ui/run_event.h"
+#include "ui/spin_edit.h"
+#include "ui/url_label.h"
+#include "ui/validator_edit.h"
+
+#ifndef VEXLOR_AUTHOR_MAIL
+#define VEXLOR_AUTHOR_MAIL "vexlor-author@example.invalid"
+#endif
+
+static void InitVexlorResources() { Q_INIT_RESOURCE(vexlor); }
+
+namespace vexlor {
+
+namespace {
+
+constexpr int kDesignWidth = 559;
+constexpr int kDesignHeight = 570;
+constexpr int kOuterWidth = 567;
+constexpr int kOuterHeight = 597;
+constexpr int kComboItemHeight = 13;
+constexpr const char* kHexKeys = "0123456789abcdefABCDEF";
+constexpr const char* kFileFilter =
+    "All game files|*.plr;*.ctl;*.cfg|Sam Player files (*.plr)|*.plr|Sam Control files (*.ctl)|*.ctl|"
+    "Q3 Config files (*.cfg)|*.cfg|All files (*.*)|*.*";
+constexpr const char* kExitQuestion = "Do you really want to quit?";
+
+// "MS Sans Serif" at 8 points; where it is missing, a face of similar width
+// (the usual substitutes are much wider and would cut the captions).
+QFont WindowFont() {
+  QFont font;
+  font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Tahoma", "Liberation Sans", "Arial",
+                    "Nimbus Sans", "Helvetica"});
+  font.setPointSize(8);
+  return font;
+}
+
+QFont InfoFont() {
+  QFont font;
+  font.setFamilies({"Comic Sans MS", "Comic Neue", "Liberation Sans", "Arial", "Nimbus Sans"});
+  font.setPointSize(8);
+  return font;
+}
+
+// Names a control for findChild and for assistive tools.
+template <class W>
+W* Named(W* widget, const char* name, const QString& accessible = {}) {
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setAccessibleName(accessible.isEmpty() ? QString::fromLatin1(name) : accessible);
+  return widget;
+}
+
+// Runs `hook` whenever `watched` changes its size.
+class ResizeHook : public QObject {
+ public:
+  ResizeHook(QWidget* watched, std::function<void()> hook) : QObject(watched), hook_(std::move(hook)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Resize) hook_();
+    return QObject::eventFilter(object, event);
+  }
+
+ private:
+  std::function<void()> hook_;
+};
+
+// Keeps `child` filling its parent.
+void FillParent(QWidget* child) {
+  QWidget* parent = child->parentWidget();
+  new ResizeHook(parent, [child, parent] { child->setGeometry(parent->rect()); });
+  child->setGeometry(parent->rect());
+}
+
+// A drop-down list that only offers its items, with 13-pixel items.
+QComboBox* DropDownList(QWidget* parent) {
+  auto* combo = new QComboBox(parent);
+  combo->setEditable(false);
+  auto* view = new QListView(combo);
+  view->setUniformItemSizes(true);
+  view->setStyleSheet(QStringLiteral("QListView::item { height: %1px; }").arg(kComboItemHeight));
+  combo->setView(view);
+  return combo;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const QString& caption, int left, int top, int width = -1,
+              int height = 13) {
+  auto* label = Named(new QLabel(caption, parent), name, caption);
+  label->adjustSize();
+  label->setGeometry(left, top, width > 0 ? width : label->sizeHint().width(), std::max(height, 13));
+  return label;
+}
+
+QPixmap TransparentPicture(const QString& resource) {
+  QPixmap picture(resource);
+  if (picture.isNull()) return picture;
+  const QImage image = picture.toImage();
+  // The colour of the lower-left pixel is drawn transparent.
+  const QColor key = image.pixelColor(0, image.height() - 1);
+  picture.setMask(picture.createMaskFromColor(key, Qt::MaskInColor));
+  return picture;
+}
+
+QString InfoText() {
+  const QString mail = QString::fromUtf8(VEXLOR_AUTHOR_MAIL);
+  QStringList lines;
+  lines
+      << QString::fromLatin1(kProgramTitle)
+      << "Edits the player names and talk actions of Serious Sam and the player names of the Quake III "
+         "engine games, with their formatting tags and colour codes."
+      << ""
+      << "The menu:"
+      << "Serious Sam - choose an Encounter and all eight players are listed with their names. Select a "
+         "player and edit the name with the editing functions below. Talk actions: \"Add new Action\" adds "
+         "one, \"Remove Action\" removes the chosen one; pick an action in the \"Talk Action\" list, type "
+         "what "
+         "it says in the editing box and give it a key in the \"Talk Key\" list. Only keys that no other "
+         "game "
+         "function uses can be chosen."
+      << "Q3 Engine - select a game and edit its player name."
+      << "Files - open any player profile (.plr), controls file (.ctl) or configuration file (.cfg) directly."
+      << "Config - the game folders. Empty folders are looked up in the registry at start; clear a folder to "
+         "have it looked up again at the next start. The flashing preview background fades between two "
+         "colours (click a colour to change it) at the speed chosen under \"Flashing background\". "
+         "\"Double-click on function adds function\" lets a double click on a function insert it. \"Make "
+         "backup\" keeps a copy of each file (its name followed by _Backup) before it is overwritten."
+      << ""
+      << "The editor:"
+      << "Editing box - the name, or the text of a talk action, with its tags."
+      << "Preview box - shows the name as the game draws it, flashing included."
+      << "Function selector (Serious Sam only) - choose a function, set its colour, speed or opacity and "
+         "click \"Add Function at Cursor\"."
+      << "Colour selector (Quake III engine games only) - click a colour to insert its code at the cursor."
+      << "Flashing background - lets the preview background flash at the chosen speed."
+      << "Kill all tags - removes every tag from the editing box."
+      << "Save - writes the changes to the game's files. Changes need saving only before another player, "
+         "game or page is chosen."
+      << ""
+      << "Example: the talk action \"TextYouTipped\" on the key x becomes this block in the controls file:"
+      << "Button"
+      << " Name: QELT Talk TextYouTipped"
+      << " Key1: x"
+      << " Key2: None"
+      << " Pressed:  say(\"TextYouTipped\");"
+      << " Released: ;"
+      << "The key can be changed inside the game afterwards."
+      << ""
+      << "Please report problems by mail to " + mail + "."
+      << "----------------------------------------"
+      << "Version history"
+      << "1.4 - Return to Castle Wolfenstein; backups before saving; files opened directly from the Files "
+         "page."
+      << "1.3 - Quake III Arena and Team Arena names with the colour selector."
+      << "1.2 - Talk actions: add, remove, retext and rebind them."
+      << "1.1 - Flashing preview background; double click on a function adds it."
+      << "1.0 - First version: Serious Sam player names with the animated preview.";
+  return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TFormVexlor::TFormVexlor(TFormVexlorEnvironment environment, QWidget* parent)
+    : QWidget(parent), environment_(std::move(environment)) {
+  InitVexlorResources();
+  setObjectName(QStringLiteral("FormVexlor"));
+  setWindowTitle(QString::fromLatin1(kInitialCaption));
+  setFont(WindowFont());
+  QPalette face = palette();
+  face.setColor(QPalette::Window, face.color(QPalette::Button));
+  setPalette(face);
+  setAutoFillBackground(true);
+  QIcon icon(QStringLiteral(":/vexlor/vexlor.png"));
+  icon.addFile(QStringLiteral(":/vexlor/vexlor-128.png"));
+  setWindowIcon(icon);
+  resize(kDesignWidth, kDesignHeight);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.left() + (area.width() - kOuterWidth) / 2, area.top() + (area.height() - kOuterHeight) / 2);
+  }
+
+  BuildControls();
+  WireEvents();
+  Timer->start();
+  RunEvent(this, [this] { FormCreate(); });
+}
+
+TFormVexlor::~TFormVexlor() {
+  Timer->stop();
+  if (surfaceBound_) PanelView->ReleaseSurface();
+}
+
+void TFormVexlor::BuildControls() {
+  // Directly on the window, in tab order.
+  PageMenu = Named(new TPageControl(this), "PageMenu", "Menu");
+  BuildMenuPages();
+  GroupTalk = Named(new QGroupBox(QStringLiteral(" Talk actions "), this), "GroupTalk", "Talk actions");
+  GroupTalk->setGeometry(8, 216, 545, 105);
+  BuildTalkGroup();
+  PageEdit = Named(new QStackedWidget(this), "PageEdit", "Editing functions");
+  PageEdit->setGeometry(4, 383, 445, 185);
+  BuildEditPages();
+  EditName = Named(new QLineEdit(this), "EditName", "Name");
+  EditName->setGeometry(8, 327, 545, 21);
+  EditName->setMaxLength(std::numeric_limits<int>::max());
+  {
+    // The selection stays visible when the box loses the focus.
+    QPalette p = EditName->palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+               p.color(QPalette::Active, QPalette::HighlightedText));
+    EditName->setPalette(p);
+  }
+  ComboBackFlash = Named(DropDownList(this), "ComboBackFlash", "Flashing background");
+  ComboBackFlash->setGeometry(456, 439, 97, 21);
+  ComboBackFlash->addItems({"no flash", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
+  PanelView = Named(new PreviewPanel(this), "PanelView", "Preview");
+  PanelView->setGeometry(8, 351, 545, 25);
+  ButtonKillTags =
+      Named(new QPushButton(QStringLiteral("Kill all tags"), this), "ButtonKillTags", "Kill all tags");
+  ButtonKillTags->setGeometry(456, 471, 99, 25);
+  ButtonSave = Named(new QPushButton(QStringLiteral("Save"), this), "ButtonSave", "Save");
+  ButtonSave->setGeometry(456, 503, 99, 25);
+  ButtonExit = Named(new QPushButton(QStringLiteral("Exit"), this), "ButtonExit", "Exit");
+  ButtonExit->setGeometry(456, 535, 99, 25);
+  LabelBackFlash = Label(this, "LabelBackFlash", QStringLiteral("Flashing background"), 456, 423, 99);
+  for (QPushButton* button : {ButtonKillTags, ButtonSave, ButtonExit}) button->setAutoDefault(false);
+  Timer = new QTimer(this);
+  Timer->setObjectName(QStringLiteral("Timer"));
+  Timer->setInterval(50);
+
+  // Anchors of the controls directly on the window.
+  auto anchor = [this](QWidget* w, bool right, bool bottom, bool stretch) {
+    const QRect g = w->geometry();
+    anchors_.push_back({w, g.left(), g.top(), g.width(), g.height(), right, bottom, stretch});
+  };
+  PageMenu->setGeometry(0, 0, kDesignWidth, 217);
+  anchor(PageMenu, true, false, true);
+  anchor(GroupTalk, false, false, false);
+  anchor(PageEdit, false, true, false);
+  anchor(EditName, true, true, true);
+  anchor(ComboBackFlash, false, true, false);
+  anchor(PanelView, true, true, true);
+  anchor(ButtonKillTags, false, true, false);
+  anchor(ButtonSave, false, true, false);
+  anchor(ButtonExit, false, true, false);
+  anchor(LabelBackFlash, false, true, false);
+}
+
+void TFormVexlor::BuildMenuPages() {
+  auto page = [this](const char* name, const QString& caption) {
+    auto* w = Named(new QWidget, name, caption);
+    PageMenu->addTab(w, caption);
+    return w;
+  };
+  PageMenuSam = page("PageMenuSam", QStringLiteral("Serious Sam"));
+  PageMenuQ3 = page("PageMenuQ3", QStringLiteral("Q3 Engine"));
+  PageMenuFiles = page("PageMenuFiles", QStringLiteral("Files"));
+  PageMenuConfig = page("PageMenuConfig", QStringLiteral("Config"));
+  PageMenuInfo = page("PageMenuInfo", QStringLiteral("Info"));
+
+  // "Serious Sam"
+  RadioSamPlayer = Named(new TAdvRadioGroup(PageMenuSam), "RadioSamPlayer", "Choose player to manipulate");
+  RadioSamPlayer->setTitle(QStringLiteral(" Choose player to manipulate "));
+  RadioSamPlayer->SetItemFont(WindowFont());
+  FillParent(RadioSamPlayer);
+  ComboSamGame = Named(DropDownList(PageMenuSam), "ComboSamGame", "Serious Sam game");
+  ComboSamGame->setGeometry(192, 8, 145, 21);
+  ComboSamGame->raise();
+
+  // "Q3 Engine"
+  RadioQ3Engine = Named(new TAdvRadioGroup(PageMenuQ3), "RadioQ3Engine", "Select game");
+  RadioQ3Engine->setTitle(QStringLiteral("Select game"));
+  RadioQ3Engine->SetItemFont(WindowFont());
+  RadioQ3Engine->SetItems({"Quake III Arena", "Quake III Team Arena", "Return to Castle Wolfenstein (Demo)"});
+  FillParent(RadioQ3Engine);
+
+  // "Files"
+  GroupFile = Named(new QGroupBox(QStringLiteral(" Choose file to manipulate "), PageMenuFiles), "GroupFile",
+                    "Choose file to manipulate");
+  FillParent(GroupFile);
+  ComboDirectory = Named(new TDirectoryListBox(GroupFile), "ComboDirectory", "Folders");
+  ComboDirectory->setGeometry(8, 40, 193, 137);
+  ComboDrive = Named(new TDriveComboBox(GroupFile), "ComboDrive", "Drives");
+  ComboDrive->setGeometry(8, 16, 193, 19);
+  ComboFilter = Named(new TFilterComboBox(GroupFile), "ComboFilter", "File types");
+  ComboFilter->setGeometry(208, 16, 177, 21);
+  ComboFiles = Named(new TFileListBox(GroupFile), "ComboFiles", "Files");
+  ComboFiles->setGeometry(208, 40, 177, 137);
+  ComboDrive->SetDirList(ComboDirectory);
+  ComboDirectory->SetDriveCombo(ComboDrive);
+  ComboDirectory->SetFileList(ComboFiles);
+  ComboFilter->SetFileList(ComboFiles);
+  ComboFilter->SetFilter(QString::fromLatin1(kFileFilter));
+  ComboFiles->SetMask(QStringLiteral("*.plr;*.ctl;*.cfg"));
+  ComboDirectory->SetDirectory(ComboDirectory->Directory());
+
+  // "Config"
+  GroupConfig =
+      Named(new QGroupBox(QStringLiteral(" Configuration "), PageMenuConfig), "GroupConfig", "Configuration");
+  FillParent(GroupConfig);
+  auto pathBox = [this](const char* name, const QString& label, QRect place) {
+    auto* edit = Named(new QLineEdit(GroupConfig), name, label);
+    edit->setGeometry(place);
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    return edit;
+  };
+  EditConfigPathSSTFE = pathBox("EditConfigPathSSTFE", "Serious Sam TFE path", {16, 32, 249, 21});
+  EditConfigPathSSTSE = pathBox("EditConfigPathSSTSE", "Serious Sam TSE path", {16, 80, 249, 21});
+  EditConfigQ3APath = pathBox("EditConfigQ3APath", "Quake III path", {286, 32, 251, 21});
+  EditConfigQ3TAPath = pathBox("EditConfigQ3TAPath", "Quake III TA path", {286, 80, 251, 21});
+  EditConfigRtCWPath =
+      pathBox("EditConfigRtCWPath", "Return to Castle Wolfenstein path", {286, 128, 251, 21});
+  CheckConfigDblClickAdd =
+      Named(new QCheckBox(QStringLiteral("Double-click on function adds function"), GroupConfig),
+            "CheckConfigDblClickAdd", "Double-click on function adds function");
+  CheckConfigDblClickAdd->setGeometry(8, 160, 209, 17);
+  CheckConfigBackup =
+      Named(new QCheckBox(QStringLiteral("Make backup"), GroupConfig), "CheckConfigBackup", "Make backup");
+  CheckConfigBackup->setGeometry(280, 160, 97, 17);
+  PanelConfigFade1 = Named(new TPanel(GroupConfig), "PanelConfigFade1", "Fade background between");
+  PanelConfigFade1->setGeometry(144, 131, 25, 25);
+  PanelConfigFade2 = Named(new TPanel(GroupConfig), "PanelConfigFade2", "and");
+  PanelConfigFade2->setGeometry(200, 131, 25, 25);
+  for (TPanel* panel : {PanelConfigFade1, PanelConfigFade2}) panel->setCursor(Qt::PointingHandCursor);
+  LabelConfigPathSSTFE =
+      Label(GroupConfig, "LabelConfigPathSSTFE", QStringLiteral("Serious Sam TFE path"), 8, 16);
+  LabelConfigPathSSTSE =
+      Label(GroupConfig, "LabelConfigPathSSTSE", QStringLiteral("Serious Sam TSE path"), 8, 64);
+  LabelConfigQ3APath = Label(GroupConfig, "LabelConfigQ3APath", QStringLiteral("Quake III path"), 280, 16);
+  LabelConfigQ3TAPath =
+      Label(GroupConfig, "LabelConfigQ3TAPath", QStringLiteral("Quake III TA path"), 280, 64);
+  LabelConfigRtCWPath = Label(GroupConfig, "LabelConfigRtCWPath",
+                              QStringLiteral("Return to Castle Wolfenstein path"), 280, 112);
+  LabelConfigFade1 =
+      Label(GroupConfig, "LabelConfigFade1", QStringLiteral("Fade background between"), 8, 136);
+  LabelConfigFade2 = Label(GroupConfig, "LabelConfigFade2", QStringLiteral("and"), 176, 136);
+  LabelConfigPathSSTFE->setBuddy(EditConfigPathSSTFE);
+  LabelConfigPathSSTSE->setBuddy(EditConfigPathSSTSE);
+  LabelConfigQ3APath->setBuddy(EditConfigQ3APath);
+  LabelConfigQ3TAPath->setBuddy(EditConfigQ3TAPath);
+  LabelConfigRtCWPath->setBuddy(EditConfigRtCWPath);
+
+  // "Info"
+  GroupInfo = Named(new QGroupBox(QStringLiteral(" Information "), PageMenuInfo), "GroupInfo", "Information");
+  FillParent(GroupInfo);
+  MemoInfo = Named(new QPlainTextEdit(GroupInfo), "MemoInfo", "Information");
+  MemoInfo->setReadOnly(true);
+  MemoInfo->setFrameShape(QFrame::NoFrame);
+  MemoInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  MemoInfo->setFont(InfoFont());
+  {
+    QPalette p = MemoInfo->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Button));
+    MemoInfo->setPalette(p);
+  }
+  MemoInfo->setPlainText(InfoText());
+  new ResizeHook(GroupInfo, [this] { MemoInfo->setGeometry(2, 15, GroupInfo->width() - 4, 154); });
+  MemoInfo->setGeometry(2, 15, 547, 154);
+  EmailInfo = Named(new tURLLabel(GroupInfo), "EmailInfo", "send eMail");
+  EmailInfo->setText(QStringLiteral("send eMail"));
+  EmailInfo->SetLinkType(tLinkType::tEMAIL);
+  const QString mail = QString::fromUtf8(VEXLOR_AUTHOR_MAIL);
+  EmailInfo->setToolTip(mail);
+  EmailInfo->SetURL(mail);
+  EmailInfo->setGeometry(8, 168, std::max(51, EmailInfo->sizeHint().width()),
+                         std::max(13, EmailInfo->sizeHint().height()));
+}
+
+void TFormVexlor::BuildTalkGroup() {
+  auto speedButton = [this](const char* name, const QString& caption, const QString& picture, int left) {
+    auto* button = Named(new QToolButton(GroupTalk), name, caption);
+    button->setText(caption);
+    button->setIcon(QIcon(TransparentPicture(picture)));
+    button->setIconSize(QSize(25, 18));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);  // speed buttons take no focus
+    button->setGeometry(left, 16, 89, 41);
+    return button;
+  };
+  ButtonTalkAdd = speedButton("ButtonTalkAdd", QStringLiteral("Add new Action"),
+                              QStringLiteral(":/vexlor/talk_add.bmp"), 16);
+  ButtonTalkDelete = speedButton("ButtonTalkDelete", QStringLiteral("Remove Action"),
+                                 QStringLiteral(":/vexlor/talk_delete.bmp"), 112);
+  LabelTalkAction = Label(GroupTalk, "LabelTalkAction", QStringLiteral("Talk Action:"), 8, 60, 57);
+  ComboTalkAction = Named(DropDownList(GroupTalk), "ComboTalkAction", "Talk Action");
+  ComboTalkAction->setGeometry(16, 76, 193, 21);
+  LabelTalkKey = Label(GroupTalk, "LabelTalkKey", QStringLiteral("Talk Key:"), 264, 60, 45);
+  ComboTalkKeys = Named(DropDownList(GroupTalk), "ComboTalkKeys", "Talk Key");
+  ComboTalkKeys->setGeometry(272, 76, 105, 21);
+  LabelTalkAction->setBuddy(ComboTalkAction);
+  LabelTalkKey->setBuddy(ComboTalkKeys);
+}
+
+void TFormVexlor::BuildEditPages() {
+  PageEditSam = Named(new QWidget, "PageEditSam", "Functions");
+  PageEditQ3 = Named(new QWidget, "PageEditQ3", "Colours");
+  PageEdit->addWidget(PageEditSam);
+  PageEdit->addWidget(PageEditQ3);
+  PageEdit->setCurrentWidget(PageEditSam);
+
+  GroupFunction = Named(new TAdvRadioGroup(PageEditSam), "GroupFunction", "Select Function");
+  GroupFunction->setTitle(QStringLiteral(" Select Function "));
+  GroupFunction->setGeometry(0, -2, 425, 177);
+  GroupFunction->SetItemFont(WindowFont());
+  GroupFunction->SetColumns(2);
+  GroupFunction->SetItems({"Color", "Bold", "Italic", "Flash", "Transparent", "Reset All", "Reset Color",
+                           "Reset Bold", "Reset Italic", "Reset Flash", "Reset Transparent"});
+  GroupFunction->SetItemIndex(0);
+
+  auto hexBox = [this](const char* name, const QString& label, const QString& hint, int maxLength,
+                       QRect place) {
+    auto* edit = Named(new TValidatorEdit(PageEditSam), name, label);
+    edit->setGeometry(place);
+    edit->setToolTip(hint);
+    edit->SetLowerCase(true);
+    edit->setMaxLength(maxLength);
+    edit->SetKeys(QString::fromLatin1(kHexKeys));
+    return edit;
+  };
+  EditAddColor = hexBox("EditAddColor", "Color", "Color of Text, format is rrggbb", 6, {96, 16, 49, 21});
+  ButtonColor = Named(new QPushButton(QStringLiteral("Color"), PageEditSam), "ButtonColor", "Choose color");
+  ButtonColor->setGeometry(152, 14, 57, 25);
+  ButtonColor->setAutoDefault(false);
+  EditAddFlash = Named(new TSpinEdit(PageEditSam), "EditAddFlash", "Flash");
+  EditAddFlash->setGeometry(96, 94, 57, 22);
+  EditAddFlash->setToolTip(QStringLiteral("Flashing speed, 0-9, 0 = slow, 9 = fast"));
+  EditAddFlash->setMaxLength(1);
+  EditAddFlash->SetRange(0, 9);
+  EditAddFlash->setText(QStringLiteral("0"));
+  EditAddTrans =
+      hexBox("EditAddTrans", "Transparent", "Text opacity, 00-ff, ff = full draw", 2, {96, 120, 57, 21});
+  ButtonAddFunction = Named(new QPushButton(QStringLiteral("Add Function at Cursor"), PageEditSam),
+                            "ButtonAddFunction", "Add Function at Cursor");
+  ButtonAddFunction->setGeometry(216, 142, 121, 25);
+  ButtonAddFunction->setAutoDefault(false);
+
+  GroupQ3Color =
+      Named(new QGroupBox(QStringLiteral("Select Color"), PageEditQ3), "GroupQ3Color", "Select Color");
+  FillParent(GroupQ3Color);
+}
+
+void TFormVexlor::WireEvents() {
+  // Every event from Qt runs its handler through RunEvent.
+  auto event = [this](void (TFormVexlor::*handler)()) {
+    return [this, handler] { RunEvent(this, [this, handler] { (this->*handler)(); }); };
+  };
+  connect(Timer, &QTimer::timeout, this, event(&TFormVexlor::TimerTimer));
+  PageMenu->OnChange = event(&TFormVexlor::PageMenuChange);
+  connect(ComboSamGame, &QComboBox::activated, this, event(&TFormVexlor::ComboSamGameSelect));
+  RadioSamPlayer->OnClick = event(&TFormVexlor::RadioSamPlayerClick);
+  RadioSamPlayer->OnEnter = event(&TFormVexlor::RadioSamPlayerEnter);
+  RadioQ3Engine->OnClick = event(&TFormVexlor::RadioQ3EngineClick);
+  RadioQ3Engine->OnEnter = event(&TFormVexlor::RadioQ3EngineEnter);
+  ComboFiles->OnClick = event(&TFormVexlor::ComboFilesClick);
+  PanelConfigFade1->OnClick = [this](TPanel*) { RunEvent(this, [this] { PanelConfigFade1Click(); }); };
+  PanelConfigFade2->OnClick = [this](TPanel*) { RunEvent(this, [this] { PanelConfigFade2Click(); }); };
+  connect(ComboTalkAction, &QComboBox::activated, this, event(&TFormVexlor::ComboTalkActionChange));
+  connect(ComboTalkKeys, &QComboBox::activated, this, event(&TFormVexlor::ComboTalkKeysChange));
+  connect(ButtonTalkAdd, &QToolButton::clicked, this, event(&TFormVexlor::ButtonTalkAddClick));
+  connect(ButtonTalkDelete, &QToolButton::clicked, this, event(&TFormVexlor::ButtonTalkDeleteClick));
+  connect(EditName, &QLineEdit::textChanged, this, event(&TFormVexlor::EditNameChange));
+  GroupFunction->OnDblClick = event(&TFormVexlor::GroupFunctionDblClick);
+  connect(ButtonAddFunction, &QPushButton::clicked, this, event(&TFormVexlor::ButtonAddFunctionClick));
+  connect(ButtonColor, &QPushButton::clicked, this, event(&TFormVexlor::ButtonColorClick));
+  connect(ButtonKillTags, &QPushButton::clicked, this, event(&TFormVexlor::ButtonKillTagsClick));
+  connect(ButtonSave, &QPushButton::clicked, this, event(&TFormVexlor::ButtonSaveClick));
+  connect(ButtonExit, &QPushButton::clicked, this, event(&TFormVexlor::ButtonExitClick));
+}
+
+// ---------------------------------------------------------------------------
+// Start and close
+
+void TFormVexlor::FormCreate() {
+  nameModified = false;
+  talkModified = false;
+  talkEditing = false;
+  SourceKind = TSourceKind::None;
+  keys.CreateKeyList();
+  keys.CreateTalkList();
+  PanelView->BindSurface();
+  surfaceBound_ = true;
+  appDir = environment_.appDir.empty() ? AppDir() : environment_.appDir;
+  settingsPath_ = environment_.settingsPath.empty() ? SettingsFilePath(appDir) : environment_.settingsPath;
+  LoadSettings();
+  Dialogs::SetApplicationTitle(QString::fromLatin1(kProgramTitle));
+  setWindowTitle(QString::fromLatin1(kProgramTitle));
+  EmailInfo->SetSubject(QString::fromLatin1(kProgramTitle));
+  for (int i = 0; i < 10; ++i) {
+    auto* swatch = Named(new TPanel(GroupQ3Color), "", QStringLiteral("Color %1").arg(i));
+    swatch->setObjectName(QStringLiteral("PanelQ3Color%1").arg(i));
+    swatch->SetPanelColor(Q3Palette[std::size_t(i)]);
+    swatch->setGeometry(16 + 32 * i, 19, 25, 25);
+    swatch->SetTag(i);
+    swatch->setCursor(Qt::PointingHandCursor);
+    swatch->OnClick = [this](TPanel* sender) { RunEvent(this, [this, sender] { Q3SwatchClick(sender); }); };
+    swatch->show();
+    PanelQ3Color[std::size_t(i)] = swatch;
+  }
+}
+
+void TFormVexlor::LoadSettings() {
+  const SettingsValues v = ReadSettingsValues(settingsPath_, environment_.readRegistry, environment_.mapPath);
+  EditConfigPathSSTFE->setText(PathToQString(v.firstEncounterPath));
+  EditConfigPathSSTSE->setText(PathToQString(v.secondEncounterPath));
+  EditConfigQ3APath->setText(PathToQString(v.q3aPath));
+  EditConfigQ3TAPath->setText(PathToQString(v.q3taPath));
+  EditConfigRtCWPath->setText(PathToQString(v.rtcwPath));
+  // A folder that does not exist leaves the folder list where it is.
+  ComboDirectory->SetDirectory(PathToQString(v.lastOpenPath));
+  ComboSamGameTag = v.samGame;
+  ComboBackFlash->setCurrentIndex(v.flashBack >= 0 && v.flashBack < ComboBackFlash->count() ? v.flashBack
+                                                                                            : -1);
+  preview.backgroundColor = Color(v.colorBack) & 0xFFFFFF;
+  EditAddColor->setText(AnsiToQString(v.addColor));
+  EditAddFlash->setText(AnsiToQString(v.addFlash));
+  EditAddTrans->setText(AnsiToQString(v.addTrans));
+  PanelConfigFade1->SetPanelColor(Color(v.fade1));
+  PanelConfigFade2->SetPanelColor(Color(v.fade2));
+  CheckConfigDblClickAdd->setChecked(v.activeDblClick);
+  CheckConfigBackup->setChecked(v.makeBackup);
+  PageMenu->SetActivePageIndex(v.lastPage);
+  PageMenuChange();
+}
+
+void TFormVexlor::SaveSettings() {
+  SettingsValues v;
+  v.firstEncounterPath = QStringToPath(EditConfigPathSSTFE->text());
+  v.secondEncounterPath = QStringToPath(EditConfigPathSSTSE->text());
+  v.q3aPath = QStringToPath(EditConfigQ3APath->text());
+  v.q3taPath = QStringToPath(EditConfigQ3TAPath->text());
+  v.rtcwPath = QStringToPath(EditConfigRtCWPath->text());
+  v.lastOpenPath = QStringToPath(ComboDirectory->Directory());
+  v.samGame = ComboSamGame->currentIndex();
+  v.flashBack = ComboBackFlash->currentIndex();
+  v.colorBack = int(preview.backgroundColor);
+  v.addColor = QStringToAnsi(EditAddColor->text());
+  v.addFlash = QStringToAnsi(EditAddFlash->text());
+  v.addTrans = QStringToAnsi(EditAddTrans->text());
+  v.fade1 = int(PanelConfigFade1->PanelColor());
+  v.fade2 = int(PanelConfigFade2->PanelColor());
+  v.activeDblClick = CheckConfigDblClickAdd->isChecked();
+  v.makeBackup = CheckConfigBackup->isChecked();
+  v.lastPage = PageMenu->ActivePageIndex();
+  WriteSettingsValues(settingsPath_, v);
+}
+
+void TFormVexlor::FreeSwatches() {
+  for (TPanel*& swatch : PanelQ3Color) {
+    delete swatch;
+    swatch = nullptr;
+  }
+}
+
+void TFormVexlor::FormClose() {
+  if (closed_) return;
+  closed_ = true;
+  FreeSwatches();
+  // The close completes even when the settings cannot be written: every
+  // resource is released first, then the error reaches the error box.
+  std::exception_ptr saveError;
+  try {
+    SaveSettings();
+  } catch (...) {
+    saveError = std::current_exception();
+  }
+  if (keys.HasKeyList()) keys.FreeKeyList();
+  if (keys.HasTalkList()) keys.FreeTalkList();
+  if (surfaceBound_) {
+    PanelView->ReleaseSurface();
+    surfaceBound_ = false;
+  }
+  if (saveError) std::rethrow_exception(saveError);
+}
+
+void TFormVexlor::closeEvent(QCloseEvent* event) {
+  RunEvent(this, [this] { FormClose(); });
+  event->accept();
+}
+
+void TFormVexlor::ButtonExitClick() {
+  if (Dialogs::AskYesNo(this, QString::fromLatin1(kExitQuestion))) close();
+}
+
+// ---------------------------------------------------------------------------
+// Preview
+
+void TFormVexlor::TimerTimer() {
+  const std::string text = EditNameBytes();
+  PreviewInput input;
+  input.text = text;
+  input.q3Mode = q3Mode;
+  input.backFlashIndex = ComboBackFlash->currentIndex();
+  input.fade1 = PanelConfigFade1->PanelColor();
+  input.fade2 = PanelConfigFade2->PanelColor();
+  PanelView->TimerTick(preview, input);
+}
+
+void TFormVexlor::PanelConfigFade1Click() {
+  Color color = PanelConfigFade1->PanelColor();
+  if (Dialogs::ChooseColor(this, color)) PanelConfigFade1->SetPanelColor(color);
+}
+
+void TFormVexlor::PanelConfigFade2Click() {
+  Color color = PanelConfigFade2->PanelColor();
+  if (Dialogs::ChooseColor(this, color)) PanelConfigFade2->SetPanelColor(color);
+}
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+void TFormVexlor::SetEditNameText(const QString& text) {
+  EditName->setModified(false);
+  if (EditName->text() != text) EditName->setText(text);  // resets the modified state before textChanged
+  EditName->setModified(false);
+  EditName->setCursorPosition(0);
+}
+
+void TFormVexlor::SetEditNameBytes(const std::string& bytes) { SetEditNameText(AnsiToQString(bytes)); }
+
+std::string TFormVexlor::EditNameBytes() const { return QStringToAnsi(EditName->text()); }
+
+void TFormVexlor::ApplyAnchors() {
+  const int dx = width() - designSize_.width();
+  const int dy = height() - designSize_.height();
+  for (const Anchor& a : anchors_) {
+    const int top = a.bottom ? a.top + dy : a.top;
+    const int w = a.stretchWidth ? std::max(0, a.width + dx) : a.width;
+    a.widget->setGeometry(a.left, top, w, a.height);
+  }
+}
+
+void TFormVexlor::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ApplyAnchors();
+}
+
+}  // namespace vexlor

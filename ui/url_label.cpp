@@ -1,0 +1,71 @@
+#include "ui/url_label.h"
+
+#include <QMouseEvent>
+#include <stdexcept>
+
+#include "platform/process.h"
+#include "ui/qt_text.h"
+#include "ui/run_event.h"
+
+namespace vexlor {
+
+namespace {
+
+tURLLabel::ClientFinder& Finder() {
+  static tURLLabel::ClientFinder finder;
+  return finder;
+}
+
+tURLLabel::ProgramStarter& Starter() {
+  static tURLLabel::ProgramStarter starter;
+  return starter;
+}
+
+}  // namespace
+
+void tURLLabel::SetClientFinder(ClientFinder finder) { Finder() = std::move(finder); }
+void tURLLabel::SetProgramStarter(ProgramStarter starter) { Starter() = std::move(starter); }
+
+tURLLabel::tURLLabel(QWidget* parent) : QLabel(parent) {
+  setCursor(Qt::PointingHandCursor);
+  // The platform's label font, blue and underlined, not the parent's font.
+  QFont own = QLabel().font();
+  own.setUnderline(true);
+  setFont(own);
+  QPalette p = palette();
+  p.setColor(QPalette::WindowText, Qt::blue);
+  setPalette(p);
+  clientPath_ = Finder() ? Finder()() : FindMailClient();
+}
+
+void tURLLabel::SetURL(const QString& url) {
+  url_ = url;
+  if (toolTip().isEmpty()) setToolTip(url);
+}
+
+std::string tURLLabel::CommandTail() const {
+  std::string tail = " ";
+  if (linkType_ == tLinkType::tEMAIL) tail += "mailto:";
+  tail += QStringToPath(url_);
+  if (linkType_ == tLinkType::tEMAIL && !subject_.isEmpty()) tail += "?subject=" + QStringToPath(subject_);
+  return tail;
+}
+
+void tURLLabel::LinkClick() {
+  // The program gets the tail, without its leading blank, as one argument,
+  // exactly as the command line would pass it.
+  const std::string argument = CommandTail().substr(1);
+  const bool started = Starter() ? Starter()(clientPath_, argument) : StartProgram(clientPath_, argument);
+  if (!started)
+    throw std::runtime_error(
+        "Kann Browser nicht \xC3\xB6"
+        "ffnen!");
+}
+
+void tURLLabel::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    RunEvent(this, [this] { LinkClick(); });
+}
+
+}  // namespace vexlor
