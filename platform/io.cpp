@@ -18,6 +18,15 @@ std::string ErrorBoxText(const std::string& message) {
   return message;
 }
 
+void InputFile::ReadExact(char* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t got = ReadSome(buffer + done, count - done);
+    if (got == 0) ThrowIoError("Cannot read " + Quoted(path_), "unexpected end of file");
+    done += got;
+  }
+}
+
 std::string ReadWholeFile(const std::string& path) {
   InputFile file(path);
   std::string content;

@@ -75,15 +75,6 @@ std::size_t InputFile::ReadSome(char* buffer, std::size_t count) {
   }
 }
 
-void InputFile::ReadExact(char* buffer, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    const std::size_t got = ReadSome(buffer + done, count - done);
-    if (got == 0) ThrowIoError("Cannot read " + Quoted(path_), "unexpected end of file");
-    done += got;
-  }
-}
-
 AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target), shown_(target) {
   if (target.empty()) ThrowIoError("Cannot write a file without a name", "");
   // Write through a link to the file it names, so the link stays a link.
