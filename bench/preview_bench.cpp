@@ -141,14 +141,23 @@ void RunPasses(benchmark::State& bench, PreviewSurface& surface) {
   bench.counters["chars"] = static_cast<double>(name.size());
 }
 
-void RunFloor(benchmark::State& bench, PreviewSurface& surface) {
+// The surface as the pass sees it: through its interface, never devirtualised.
+PreviewSurface& Opaque(PreviewSurface& surface) {
+  PreviewSurface* pointer = &surface;
+  benchmark::DoNotOptimize(pointer);
+  return *pointer;
+}
+
+void RunFloor(benchmark::State& bench, PreviewSurface& known) {
+  PreviewSurface& surface = Opaque(known);
   const Visible visible = VisibleOf(TaggedName());
   for (auto _ : bench) DrawFloor(surface, visible, MakeColor(0, 80, 0));
   bench.counters["visible"] = static_cast<double>(visible.characters.size());
 }
 
 // Pass and floor alternately, so that both see the same machine load.
-void RunPassVsFloor(benchmark::State& bench, PreviewSurface& surface) {
+void RunPassVsFloor(benchmark::State& bench, PreviewSurface& known) {
+  PreviewSurface& surface = Opaque(known);
   using Clock = std::chrono::steady_clock;
   const std::string name = TaggedName();
   const Visible visible = VisibleOf(name);
