@@ -71,6 +71,7 @@ class PreviewSurfaceTest : public QObject {
  private slots:
   void drawsGlyphsInTheirColoursOnTheBackground();
   void panelCopiesTheBufferInsideItsBevel();
+  void drawsTheGamesBytesAsWindows1252();
 };
 
 void PreviewSurfaceTest::drawsGlyphsInTheirColoursOnTheBackground() {
@@ -159,6 +160,12 @@ void PreviewSurfaceTest::panelCopiesTheBufferInsideItsBevel() {
 
   panel.ReleaseSurface();
   QVERIFY(panel.Surface() == nullptr);
+}
+
+void PreviewSurfaceTest::drawsTheGamesBytesAsWindows1252() {
+  QCOMPARE(QtPreviewSurface::ToQString("\x80"), QString(QChar(0x20AC)));
+  QCOMPARE(QtPreviewSurface::ToQString("A\x80\xE9\x9F"), QString::fromUtf16(u"A\u20AC\u00E9\u0178"));
+  QCOMPARE(QtPreviewSurface::ToQString(std::string_view("\0x", 2)).size(), 2);
 }
 
 QTEST_MAIN(PreviewSurfaceTest)
