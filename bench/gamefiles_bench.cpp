@@ -2,11 +2,11 @@
 // sizes, beside a plain copy of the same bytes through the same file layer
 // (read whole, write through the temporary-file replace) as the reference.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "gamefiles/unit_files.h"
@@ -18,10 +18,11 @@ namespace {
 // figures show the program's work rather than the disk's.
 std::filesystem::path BenchFolder() {
   static const std::filesystem::path folder = [] {
-    const std::filesystem::path base = ::access("/dev/shm", W_OK) == 0
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
                                            ? std::filesystem::path("/dev/shm")
                                            : std::filesystem::temp_directory_path();
-    auto path = base / ("vexlor-bench-" + std::to_string(::getpid()));
+    auto path = base / ("vexlor-bench-" + std::to_string(std::random_device()()));
     std::filesystem::create_directories(path);
     return path;
   }();
@@ -79,31 +80,34 @@ void BM_PlainCopy(benchmark::State& state) {
   Finish(state, content.size());
 }
 
-void BM_ControlsReadWrite(benchmark::State& state) {
-  const std::string content = ControlsText(static_cast<std::size_t>(state.range(0)));
-  const std::string path = PutBenchFile("Controls0.ctl", content);
+// Reads and writes back, in each iteration, a file that the round trip
+// leaves as it was.
+template <typename ReadWrite>
+void RunReadWrite(benchmark::State& state, const std::string& name, const std::string& content,
+                  ReadWrite readWrite) {
+  const std::string path = PutBenchFile(name, content);
   vexlor::UnitKeys keys;
   vexlor::UnitFiles files(keys);
-  for (auto _ : state) {
-    files.ReadControlsFile(path);
-    files.WriteControlsFile(path);
-  }
+  for (auto _ : state) readWrite(files, path);
   if (vexlor::ReadWholeFile(path) != content) state.SkipWithError("the file changed");
   Finish(state, content.size());
 }
 
+void BM_ControlsReadWrite(benchmark::State& state) {
+  RunReadWrite(state, "Controls0.ctl", ControlsText(static_cast<std::size_t>(state.range(0))),
+               [](vexlor::UnitFiles& files, const std::string& path) {
+                 files.ReadControlsFile(path);
+                 files.WriteControlsFile(path);
+               });
+}
+
 void BM_ConfigReadWrite(benchmark::State& state) {
-  const std::string content = ConfigText(static_cast<std::size_t>(state.range(0)));
-  const std::string path = PutBenchFile("q3config.cfg", content);
-  vexlor::UnitKeys keys;
-  vexlor::UnitFiles files(keys);
-  std::string name;
-  for (auto _ : state) {
-    files.ReadConfigFile(path, name);
-    files.WriteConfigFile(path, name);
-  }
-  if (vexlor::ReadWholeFile(path) != content) state.SkipWithError("the file changed");
-  Finish(state, content.size());
+  RunReadWrite(state, "q3config.cfg", ConfigText(static_cast<std::size_t>(state.range(0))),
+               [](vexlor::UnitFiles& files, const std::string& path) {
+                 std::string name;
+                 files.ReadConfigFile(path, name);
+                 files.WriteConfigFile(path, name);
+               });
 }
 
 #define VEXLOR_SIZES ->Arg(64 << 10)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond)

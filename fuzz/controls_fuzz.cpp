@@ -1,8 +1,9 @@
 // A controls file read, written and read again gives the same talk actions'
-// names and keys, the same texts, the same other blocks and other lines, and
-// the same free keys. The one change a read file can show: a said text
-// holding a double quote followed by ");" loses what follows its first such
-// occurrence in the written wrapper, so such texts are compared no further.
+// names and keys, the same other blocks and other lines, and the same free
+// keys, which are the key names no other block binds. Said texts come back
+// the same too, except one holding a double quote followed by ");": the reader
+// cuts the first such sequence out of the written wrapper, so those texts are
+// not compared.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,6 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<vexlor::TControl> controls = files.OtherControls;
   const vexlor::TextLines lines = files.OtherLines;
   const vexlor::KeyList keyList = keys.Keys();
+  // The free keys are all key names but those of the other blocks.
+  vexlor::KeyList expectedKeys;
+  vexlor::FillKeyList(expectedKeys);
+  for (const vexlor::TControl& control : controls) {
+    vexlor::RemoveKey(expectedKeys, control.Key1);
+    vexlor::RemoveKey(expectedKeys, control.Key2);
+  }
+  VEXLOR_FUZZ_CHECK(keyList == expectedKeys);
 
   files.WriteControlsFile(file.Path());
   VEXLOR_FUZZ_CHECK(files.ReadControlsFile(file.Path()));

@@ -1,5 +1,7 @@
+#include <bitset>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "gamefiles/text_lines.h"
 #include "gamefiles/unit_files.h"
@@ -12,6 +14,41 @@ constexpr std::string_view kSayOpen = "say(\"";
 constexpr std::string_view kSayClose = "\");";
 
 bool IsTalkName(std::string_view name) { return ContainsFolded(name, " talk "); }
+
+// Takes the keys of the other bindings out of a freshly filled KeyList. The
+// list then holds each key name once, so a key that is no key name, or that
+// was taken out already, is passed over without scanning the list again.
+class KeyRemover {
+ public:
+  explicit KeyRemover(KeyList& list) : list_(list) {}
+  void Remove(std::string_view key) {
+    const int index = KeyNameIndex(key);
+    if (index < 0 || removed_[static_cast<std::size_t>(index)]) return;
+    removed_[static_cast<std::size_t>(index)] = true;
+    RemoveKey(list_, key);
+  }
+
+ private:
+  static int KeyNameIndex(std::string_view key) {
+    static const std::unordered_map<std::string, int> indexes = [] {
+      std::unordered_map<std::string, int> map;
+      for (std::size_t i = 0; i < KeyNames.size(); ++i) map.emplace(Folded(KeyNames[i]), static_cast<int>(i));
+      return map;
+    }();
+    if (key.size() > 16) return -1;  // longer than every key name
+    const auto found = indexes.find(Folded(key));
+    return found == indexes.end() ? -1 : found->second;
+  }
+  static std::string Folded(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+  }
+
+  KeyList& list_;
+  std::bitset<96> removed_;
+};
 
 void AppendBlock(std::string& out, std::string_view name, std::string_view key1, std::string_view key2,
                  std::string_view pressedHead, std::string_view pressed, std::string_view pressedTail,
@@ -43,6 +80,7 @@ bool UnitFiles::ReadControlsFile(const std::string& path) {
   keys_.ClearTalkList();
   KeyList& keyList = keys_.Keys();
   FillKeyList(keyList);
+  KeyRemover remover(keyList);
   if (path.empty()) return false;
 
   const FileBytes content = ReadTextFile(path);
@@ -68,8 +106,8 @@ bool UnitFiles::ReadControlsFile(const std::string& path) {
     if (IsTalkName(block.Name)) {
       keys_.AddTalk(block.Name, block.Key1, StripLabel(kSayClose, StripLabel(kSayOpen, block.Pressed)));
     } else {
-      RemoveKey(keyList, block.Key1);
-      RemoveKey(keyList, block.Key2);
+      remover.Remove(block.Key1);
+      remover.Remove(block.Key2);
       OtherControls.push_back(std::move(block));
     }
   }
