@@ -1,0 +1,343 @@
+// The main window: its controls, start with and without a settings file,
+// close (through the frame, through Exit, with a settings file that cannot
+// be written), anchors, the swatches, the edit box and the preview timer.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <stdexcept>
+
+#include "markup/tags.h"
+#include "platform/io.h"
+#include "settings/settings.h"
+#include "tests/ui/window_env.h"
+#include "ui/adv_radio_group.h"
+#include "ui/file_browser.h"
+#include "ui/page_control.h"
+#include "ui/panel.h"
+#include "ui/preview_panel.h"
+#include "ui/run_event.h"
+#include "ui/spin_edit.h"
+#include "ui/url_label.h"
+#include "ui/validator_edit.h"
+
+using namespace vexlor;
+using vexlor::testing::WindowWorld;
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    // No mail program lookup or start of a real program in these tests.
+    tURLLabel::SetClientFinder([] { return std::string("mailer"); });
+    tURLLabel::SetProgramStarter([](const std::string&, const std::string&) { return true; });
+  }
+
+  void everyControlIsNamed() {
+    WindowWorld world;
+    auto w = world.MakeWindow();
+    const char* names[] = {"PageMenu",
+                           "PageMenuSam",
+                           "PageMenuQ3",
+                           "PageMenuFiles",
+                           "PageMenuConfig",
+                           "PageMenuInfo",
+                           "GroupTalk",
+                           "PageEdit",
+                           "PageEditSam",
+                           "PageEditQ3",
+                           "EditName",
+                           "ComboBackFlash",
+                           "PanelView",
+                           "ButtonKillTags",
+                           "ButtonSave",
+                           "ButtonExit",
+                           "LabelBackFlash",
+                           "RadioSamPlayer",
+                           "ComboSamGame",
+                           "RadioQ3Engine",
+                           "GroupFile",
+                           "ComboDirectory",
+                           "ComboDrive",
+                           "ComboFilter",
+                           "ComboFiles",
+                           "GroupConfig",
+                           "EditConfigPathSSTFE",
+                           "EditConfigPathSSTSE",
+                           "EditConfigQ3APath",
+                           "EditConfigQ3TAPath",
+                           "EditConfigRtCWPath",
+                           "LabelConfigPathSSTFE",
+                           "CheckConfigDblClickAdd",
+                           "CheckConfigBackup",
+                           "PanelConfigFade1",
+                           "PanelConfigFade2",
+                           "LabelConfigFade1",
+                           "LabelConfigFade2",
+                           "GroupInfo",
+                           "MemoInfo",
+                           "EmailInfo",
+                           "GroupFunction",
+                           "EditAddColor",
+                           "ButtonColor",
+                           "EditAddFlash",
+                           "EditAddTrans",
+                           "ButtonAddFunction",
+                           "GroupQ3Color",
+                           "ButtonTalkAdd",
+                           "ButtonTalkDelete",
+                           "LabelTalkAction",
+                           "ComboTalkAction",
+                           "LabelTalkKey",
+                           "ComboTalkKeys"};
+    for (const char* name : names) {
+      QWidget* control = w->findChild<QWidget*>(name);
+      QVERIFY2(control, name);
+      QVERIFY2(!control->accessibleName().isEmpty(), name);
+    }
+    QCOMPARE(w->EmailInfo->accessibleName(), QString("send eMail"));
+    QCOMPARE(w->EditConfigQ3TAPath->accessibleName(), QString("Quake III TA path"));
+  }
+
+  // No settings file and nothing in the registry.
+  void firstStartShowsDefaults() {
+    WindowWorld world;
+    auto w = world.MakeWindow();
+    QCOMPARE(w->windowTitle(), QString("Quillfex v1.4"));
+    QCOMPARE(w->PageMenu->currentIndex(), 4);
+    for (QLineEdit* box : {w->EditConfigPathSSTFE, w->EditConfigPathSSTSE, w->EditConfigQ3APath,
+                           w->EditConfigQ3TAPath, w->EditConfigRtCWPath})
+      QCOMPARE(box->text(), QString());
+    QCOMPARE(w->ComboBackFlash->currentIndex(), 0);
+    QCOMPARE(w->ComboBackFlash->currentText(), QString("no flash"));
+    const Color darkGreen = MakeColor(0, 80, 0);
+    QCOMPARE(w->preview.backgroundColor, darkGreen);
+    QCOMPARE(w->PanelConfigFade1->PanelColor(), darkGreen);
+    QCOMPARE(w->PanelConfigFade2->PanelColor(), darkGreen);
+    QCOMPARE(w->EditAddColor->text(), QString("000000"));
+    QCOMPARE(w->EditAddFlash->text(), QString("0"));
+    QCOMPARE(w->EditAddTrans->text(), QString("ff"));
+    QVERIFY(w->CheckConfigDblClickAdd->isChecked());
+    QVERIFY(w->CheckConfigBackup->isChecked());
+    QCOMPARE(w->SourceKind, TSourceKind::None);
+    QVERIFY(w->keys.HasKeyList() && w->keys.HasTalkList());
+    QVERIFY(w->PanelView->Surface() != nullptr);
+    QCOMPARE(w->EmailInfo->Subject(), QString("Quillfex v1.4"));
+    QCOMPARE(w->GroupFunction->ItemIndex(), 0);
+    QCOMPARE(w->PageEdit->currentWidget(), w->PageEditSam);
+    QVERIFY(w->Timer->isActive());
+    QCOMPARE(w->Timer->interval(), 50);
+    QVERIFY(w->MemoInfo->toPlainText().startsWith("Quillfex v1.4\n"));
+    QVERIFY(Dialogs::Script().errors.isEmpty());
+  }
+
+  // Every setting reaches its control and comes back from it at close.
+  void settingsRoundTrip() {
+    WindowWorld world;
+    SettingsValues stored;
+    stored.firstEncounterPath = world.Path("first").toStdString() + "/";
+    stored.secondEncounterPath = world.Path("second").toStdString() + "/";
+    stored.q3aPath = "/q3a/";
+    stored.q3taPath = "/q3ta/";
+    stored.rtcwPath = "/rtcw/";
+    stored.lastOpenPath = world.Path("app").toStdString();
+    stored.samGame = 1;
+    stored.flashBack = 3;
+    stored.colorBack = 0x123456;
+    stored.addColor = "abcdef";
+    stored.addFlash = "7";
+    stored.addTrans = "80";
+    stored.fade1 = 0x0000FF;
+    stored.fade2 = 0xFF0000;
+    stored.activeDblClick = false;
+    stored.makeBackup = false;
+    stored.lastPage = 3;
+    WriteSettingsValues(world.SettingsPath(), stored);
+
+    auto w = world.MakeWindow();
+    // The First Encounter folder ("SamTSEPath") goes into the TFE box.
+    QCOMPARE(w->EditConfigPathSSTFE->text().toStdString(), stored.firstEncounterPath);
+    QCOMPARE(w->EditConfigPathSSTSE->text().toStdString(), stored.secondEncounterPath);
+    QCOMPARE(w->ComboDirectory->Directory(), world.Path("app"));
+    QCOMPARE(w->ComboFiles->Directory(), world.Path("app"));
+    QCOMPARE(w->ComboSamGameTag, 1);
+    QCOMPARE(w->ComboBackFlash->currentIndex(), 3);
+    QCOMPARE(w->EditAddColor->text(), QString("abcdef"));
+    QCOMPARE(w->PanelConfigFade2->PanelColor(), Color(0xFF0000));
+    QVERIFY(!w->CheckConfigBackup->isChecked());
+    QCOMPARE(w->PageMenu->currentIndex(), 3);
+
+    // Stop the fading background so the colour stays what was loaded.
+    w->ComboBackFlash->setCurrentIndex(0);
+    w->close();
+    SettingsValues expected = stored;
+    expected.samGame = -1;  // the game list was never filled
+    expected.flashBack = 0;
+    const SettingsValues saved = ReadSettingsValues(world.SettingsPath());
+    QVERIFY(saved == expected);
+  }
+
+  void swatchesShowThePaletteWithTheirTags() {
+    WindowWorld world;
+    auto w = world.MakeWindow();
+    for (int i = 0; i < 10; ++i) {
+      TPanel* swatch = w->PanelQ3Color[std::size_t(i)];
+      QVERIFY(swatch);
+      QCOMPARE(swatch->parentWidget(), w->GroupQ3Color);
+      QCOMPARE(swatch->PanelColor(), Q3Palette[std::size_t(i)]);
+      QCOMPARE(swatch->Tag(), i);
+      QCOMPARE(swatch->geometry(), QRect(16 + 32 * i, 19, 25, 25));
+    }
+  }
+
+  void enlargingMovesAndStretchesTheAnchoredControls() {
+    WindowWorld world;
+    auto w = world.MakeWindow();
+    w->show();
+    QCOMPARE(w->size(), QSize(559, 570));
+    const QRect talk = w->GroupTalk->geometry();
+    w->resize(559 + 100, 570 + 40);
+    QCOMPARE(w->GroupTalk->geometry(), talk);
+    QCOMPARE(w->PageMenu->geometry(), QRect(0, 0, 659, 217));
+    QCOMPARE(w->EditName->geometry(), QRect(8, 327 + 40, 645, 21));
+    QCOMPARE(w->PanelView->geometry(), QRect(8, 351 + 40, 645, 25));
+    QCOMPARE(w->PageEdit->geometry(), QRect(4, 383 + 40, 445, 185));
+    QCOMPARE(w->ComboBackFlash->geometry(), QRect(456, 439 + 40, 97, 21));
+    QCOMPARE(w->LabelBackFlash->geometry().topLeft(), QPoint(456, 423 + 40));
+    QCOMPARE(w->ButtonKillTags->geometry(), QRect(456, 471 + 40, 99, 25));
+    QCOMPARE(w->ButtonSave->geometry(), QRect(456, 503 + 40, 99, 25));
+    QCOMPARE(w->ButtonExit->geometry(), QRect(456, 535 + 40, 99, 25));
+    // The pages follow the menu's width.
+    QCOMPARE(w->GroupInfo->width(), w->PageMenuInfo->width());
+  }
+
+  void closeThroughTheFrameAsksNothingAndSaves() {
+    WindowWorld world;
+    auto w = world.MakeWindow();
+    w->show();
+    w->EditName->setText("unsaved");  // dropped without a word
+    w->nameModified = true;
+    QVERIFY(w->close());
+    QVERIFY(Dialogs::Script().questions.isEmpty());
+    QVERIFY(QFile::exists(QString::fromStdString(world.SettingsPath())));
+    QVERIFY(!w->keys.HasKeyList() && !w->keys.HasTalkList());
+    QVERIFY(w->PanelView->Surface() == nullptr);
+    for (TPanel* swatch : w->PanelQ3Color) QVERIFY(swatch == nullptr);
+  }
+
+  void settingsThatCannotBeWrittenAreReportedAndTheWindowStillCloses() {
+    WindowWorld world;
+    QFile blocker(world.Path("blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    // A folder that cannot exist: its parent is a file.
+    auto w = world.MakeWindow(world.Path("blocker/Vexlor.ini").toStdString());
+    w->show();
+    QVERIFY(w->close());
+    QVERIFY(!w->isVisible());
+    QCOMPARE(Dialogs::Script().errors.size(), 1);
+    QVERIFY(Dialogs::Script().errors[0].contains("blocker"));
+    QCOMPARE(Dialogs::Script().errorCaptions[0], QString("Quillfex v1.4"));
+    QVERIFY(!w->keys.HasKeyList() && !w->keys.HasTalkList());
+    QVERIFY(w->PanelView->Surface() == nullptr);
+    // A second close releases nothing twice and reports nothing again.
+    w->show();
+    w->close();
+    QCOMPARE(Dialogs::Script().errors.size(), 1);
+  }
+
+  void exitAsksFirst() {
+    WindowWorld world;
+    auto w = world.MakeWindow();
+    w->show();
+    Dialogs::Script().answers = {false};
+    QTest::mouseClick(w->ButtonExit, Qt::LeftButton);
+    QCOMPARE(Dialogs::Script().questions, QStringList({"Do you really want to quit?"}));
+    QVERIFY(w->isVisible());
+    QVERIFY(!QFile::exists(QString::fromStdString(world.SettingsPath())));
+    Dialogs::Script().answers = {true};
+    QTest::mouseClick(w->ButtonExit, Qt::LeftButton);
+    QVERIFY(!w->isVisible());
+    QVERIFY(QFile::exists(QString::fromStdString(world.SettingsPath())));
+  }
+
+  void editNameTextFromCode() {
+    WindowWorld world;
+    auto w = world.MakeWindow();
+    w->show();
+    w->EditName->setFocus();
+    QTest::keyClicks(w->EditName, "typed");
+    QVERIFY(w->EditName->isModified());
+    QList<bool> modifiedAtChange;
+    connect(w->EditName, &QLineEdit::textChanged, w.get(),
+            [&] { modifiedAtChange << w->EditName->isModified(); });
+    w->SetEditNameText("Serious \xE9");
+    QCOMPARE(modifiedAtChange, QList<bool>({false}));  // once, and already cleared
+    QCOMPARE(w->EditName->cursorPosition(), 0);
+    w->SetEditNameText("Serious \xE9");  // the same text: no change event
+    QCOMPARE(modifiedAtChange.size(), 1);
+    // Every byte survives the trip through the edit box.
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += char(b);
+    w->SetEditNameBytes(all);
+    QCOMPARE(w->EditNameBytes(), all);
+  }
+
+  void timerDrawsTheEditBoxIntoThePreview() {
+    WindowWorld world;
+    auto w = world.MakeWindow();
+    w->show();
+    w->SetEditNameText("^cff0000WWWW");
+    const QColor red(255, 0, 0);
+    auto hasRed = [&] {
+      const QImage shot = w->PanelView->Snapshot();
+      for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+          if (shot.pixelColor(x, y) == red) return true;
+      return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(hasRed(), 2000);
+  }
+
+  void fadePanelTakesTheChosenColour() {
+    WindowWorld world;
+    auto w = world.MakeWindow();
+    w->show();
+    Dialogs::Script().colors = {std::optional<Color>(MakeColor(1, 2, 3)), std::nullopt};
+    QTest::mouseClick(w->PanelConfigFade2, Qt::LeftButton);
+    QCOMPARE(w->PanelConfigFade2->PanelColor(), MakeColor(1, 2, 3));
+    QTest::mouseClick(w->PanelConfigFade2, Qt::LeftButton);  // cancelled
+    QCOMPARE(w->PanelConfigFade2->PanelColor(), MakeColor(1, 2, 3));
+  }
+
+  // Only the outermost event shows an error; nested handlers let it pass,
+  // and the events after it run normally.
+  void errorsStopEveryNestedHandlerAndAreShownOnce() {
+    WindowWorld world;
+    QStringList ran;
+    RunEvent(nullptr, [&] {
+      RunEvent(nullptr, [&] {
+        ran << "inner";
+        throw IoError("Cannot open \"x.plr\" for reading: No such file or directory");
+      });
+      ran << "after inner";
+    });
+    RunEvent(nullptr, [&] { ran << "next event"; });
+    QCOMPARE(ran, QStringList({"inner", "next event"}));
+    QCOMPARE(Dialogs::Script().errors,
+             QStringList({"Cannot open \"x.plr\" for reading: No such file or directory."}));
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,61 @@
+// A main window in a temporary world: its program folder and settings file
+// in a temporary folder, an empty registry, HOME pointing at an empty folder,
+// and every dialog answered by the test (Dialogs::Script()).
+#pragma once
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "ui/dialogs.h"
+#include "ui/form_vexlor.h"
+
+namespace vexlor::testing {
+
+class WindowWorld {
+ public:
+  WindowWorld() {
+    qputenv("HOME", QDir(dir_.path()).filePath("home").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", QDir(dir_.path()).filePath("home/.config").toLocal8Bit());
+    qunsetenv("WINEPREFIX");
+    QDir(dir_.path()).mkpath("home");
+    QDir(dir_.path()).mkpath("app");
+    Dialogs::EndScript();
+    Dialogs::Script();
+  }
+  ~WindowWorld() { Dialogs::EndScript(); }
+
+  // The program folder, ending with the separator.
+  std::string AppDir() const { return QDir::toNativeSeparators(Path("app") + "/").toStdString(); }
+  QString Path(const QString& relative) const { return QDir(dir_.path()).filePath(relative); }
+  std::string SettingsPath() const { return Path("app/Vexlor.ini").toStdString(); }
+
+  // Registry values by "key|value name".
+  std::map<std::string, std::string> registry;
+
+  TFormVexlorEnvironment Environment(std::string settingsPath = {}) const {
+    TFormVexlorEnvironment env;
+    env.appDir = AppDir();
+    env.settingsPath = settingsPath.empty() ? SettingsPath() : std::move(settingsPath);
+    auto values = registry;
+    env.readRegistry = [values](const std::string& key, const std::string& name) {
+      const auto it = values.find(key + "|" + name);
+      return it == values.end() ? std::string() : it->second;
+    };
+    env.mapPath = [](const std::string& path) { return path; };
+    return env;
+  }
+
+  std::unique_ptr<TFormVexlor> MakeWindow(std::string settingsPath = {}) const {
+    return std::make_unique<TFormVexlor>(Environment(std::move(settingsPath)));
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+}  // namespace vexlor::testing
