@@ -15,7 +15,9 @@ namespace {
 
 using testing::ReadAll;
 using testing::ScratchDir;
+#ifndef _WIN32
 using testing::WinePrefixTest;
+#endif
 
 const WineRegistry& Fixture() {
   static const WineRegistry registry(ReadAll(VEXLOR_FIXTURES "/wine/system.reg"));
