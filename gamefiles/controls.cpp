@@ -123,7 +123,11 @@ void UnitFiles::WriteControlsFile(const std::string& path) {
       OtherLines.byteCount() + 2 * OtherLines.size() + 80 * (talks.Count() + OtherControls.size());
   for (std::size_t i = 0; i < talks.Count(); ++i) {
     const auto index = static_cast<std::ptrdiff_t>(i);
-    size += talks.Name(index).size() + talks.Talk(index).Key.size() + talks.Talk(index).Text.size();
+    const std::string& name = talks.Name(index);
+    const QELTTalk& talk = talks.Talk(index);
+    if (HasLineBreak(name) || HasLineBreak(talk.Key) || HasLineBreak(talk.Text))
+      ThrowIoError("Cannot write " + Quoted(path), "the talk action " + Quoted(name) + " holds a line break");
+    size += name.size() + talk.Key.size() + talk.Text.size();
   }
   for (const TControl& c : OtherControls)
     size += c.Name.size() + c.Key1.size() + c.Key2.size() + c.Pressed.size() + c.Released.size();

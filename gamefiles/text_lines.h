@@ -55,6 +55,10 @@ enum class LinesKind;
 // were read from that very file by a read of that kind that ran to its end.
 void RequireKeptLines(const UnitFiles& files, LinesKind kind, const char* what, const std::string& path);
 
+// True when a value holds a line feed, which written out would start a new
+// line and break the file's structure: the writers refuse such values.
+inline bool HasLineBreak(std::string_view value) { return value.find('\n') != std::string_view::npos; }
+
 // Hands out the lines of a text one by one.
 class LineReader {
  public:

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gamefiles/text_file_helpers.h"
@@ -113,12 +114,36 @@ TEST_F(KeptLinesTest, WritersAcceptTheFileTheyReadAndRefuseAnEmptyPath) {
   EXPECT_EQ(GetFile(config), "seta name \"Eve\"\r\nseta rate 1\r\n");
 }
 
+TEST_F(KeptLinesTest, ValuesWithALineBreakAreRefusedAndTheFileKept) {
+  const std::string controlsBefore = GetFile(controls);
+  for (const auto& [name, key, text] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"QELT Talk a\nb", "T", "a"}, {"QELT Talk a", "T\n", "a"}, {"QELT Talk a", "T", "a\nButton"}}) {
+    ASSERT_TRUE(files.ReadControlsFile(controls));
+    keys.AddTalk(name, key, text);
+    try {
+      files.WriteControlsFile(controls);
+      ADD_FAILURE() << "the write was not refused";
+    } catch (const IoError& e) {
+      EXPECT_THAT(e.what(), HasSubstr("line break"));
+    }
+    EXPECT_EQ(GetFile(controls), controlsBefore);
+  }
+
+  ASSERT_TRUE(ReadConfig(files, config));
+  EXPECT_THROW(files.WriteConfigFile(config, "Bob\nseta rate 9"), IoError);
+  EXPECT_EQ(GetFile(config), "seta name \"Bob\"\nseta rate 1\n");
+  files.WriteConfigFile(config, "Bob\rx");  // a lone CR stays inside its line
+  EXPECT_EQ(GetFile(config), "seta name \"Bob\rx\"\r\nseta rate 1\r\n");
+  EXPECT_EQ(dir.EntryCount(), 3u);
+}
+
 TEST_F(KeptLinesTest, ReadOnlyTargetIsRefusedAndKeptAsItWas) {
   ASSERT_TRUE(ReadConfig(files, config));
   std::filesystem::permissions(config, std::filesystem::perms::owner_read);
   EXPECT_THROW(files.WriteConfigFile(config, "Eve"), IoError);
   EXPECT_EQ(GetFile(config), "seta name \"Bob\"\nseta rate 1\n");
   EXPECT_EQ(dir.EntryCount(), 3u);
+  std::filesystem::permissions(config, std::filesystem::perms::owner_all);
 }
 
 }  // namespace
