@@ -1,56 +1,561 @@
 // The window's handlers for choosing what is edited, editing talk actions,
 // saving and the tag commands.
 //
-// Already done in form_vexlor.cpp (do not define them here): FormCreate,
-// FormClose, LoadSettings, SaveSettings, TimerTimer, PanelConfigFade1Click,
-// PanelConfigFade2Click, ButtonExitClick (asks through Dialogs, closes on
-// Yes), SetEditNameText / SetEditNameBytes / EditNameBytes.
+// Done in form_vexlor.cpp: FormCreate, FormClose, LoadSettings, SaveSettings,
+// TimerTimer, PanelConfigFade1Click, PanelConfigFade2Click, ButtonExitClick,
+// SetEditNameText / SetEditNameBytes / EditNameBytes.
 //
-// Every handler below is already wired to its event in form_vexlor.cpp
-// (through RunEvent); handlers call each other directly and let errors pass.
-// Questions and the colour dialog go through Dialogs (ui/dialogs.h); text
-// crosses to the core through ui/qt_text.h.
+// Every handler is wired to its event in form_vexlor.cpp (through RunEvent);
+// handlers call each other directly and let errors pass, so an error stops
+// the running handler and every handler that called it.
+//
+// The file readers keep the unedited parts of the file read last, and the
+// writers write only into that very file. Every built file name therefore
+// goes through one function here (resolved once, the same way), so a reader
+// and the later writer of the same file get the same path string.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QToolButton>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
+#include "gamefiles/unit_files.h"
+#include "gamefiles/unit_keys.h"
+#include "markup/tags.h"
+#include "platform/io.h"
+#include "platform/paths.h"
 #include "ui/adv_radio_group.h"
 #include "ui/dialogs.h"
 #include "ui/file_browser.h"
 #include "ui/form_vexlor.h"
+#include "ui/page_control.h"
 #include "ui/panel.h"
 #include "ui/qt_text.h"
+#include "ui/spin_edit.h"
+#include "ui/validator_edit.h"
 
 namespace vexlor {
+namespace {
 
-void TFormVexlor::PageMenuChange() {}
-void TFormVexlor::ComboSamGameSelect() {}
-void TFormVexlor::FillPlayerList() {}
-void TFormVexlor::RadioSamPlayerClick() {}
-void TFormVexlor::RadioSamPlayerEnter() {}
-void TFormVexlor::LoadPlayerControls() {}
-void TFormVexlor::FillEngineList() {}
-void TFormVexlor::RadioQ3EngineClick() {}
-void TFormVexlor::RadioQ3EngineEnter() {}
-void TFormVexlor::ComboFilesClick() {}
-void TFormVexlor::ShowEditPage() {}
-void TFormVexlor::UpdateTalkGroup() {}
+constexpr const char* kFirstEncounter = "First Encounter";
+constexpr const char* kSecondEncounter = "Second Encounter";
+constexpr const char* kKillTagsQuestion = "Do you really want to delete all tags?";
+constexpr std::string_view kTalkNamePrefix = "QELT Talk ";
+constexpr std::string_view kNewTalkName = "New";
+constexpr std::string_view kNoKey = "None";
+constexpr const char* kBackupSuffix = "_Backup";
 
-void TFormVexlor::ComboTalkActionChange() {}
-void TFormVexlor::ComboTalkKeysChange() {}
-void TFormVexlor::ButtonTalkAddClick() {}
-void TFormVexlor::ButtonTalkDeleteClick() {}
-void TFormVexlor::EditNameChange() {}
+// The display names of the engine games, in engine game order.
+constexpr std::array<const char*, 3> Q3GameNames = {"Quake III Arena", "Quake III Team Arena",
+                                                    "Return to Castle Wolfenstein ( Multiplayer )"};
 
-void TFormVexlor::ButtonSaveClick() {}
-void TFormVexlor::BackupIfEnabled(const std::string& path) { (void)path; }
+// Each engine game's configuration file below its folder, folder names
+// separated by "|" (turned into the system's separator).
+constexpr std::array<const char*, 3> kEngineConfigFiles = {"baseq3|q3config.cfg", "missionpack|q3config.cfg",
+                                                           "main|wolfconfig_mp.cfg"};
 
-void TFormVexlor::InsertTagAtCursor(const std::string& tag) { (void)tag; }
-void TFormVexlor::ButtonAddFunctionClick() {}
-void TFormVexlor::GroupFunctionDblClick() {}
-void TFormVexlor::ButtonColorClick() {}
-void TFormVexlor::ButtonKillTagsClick() {}
-void TFormVexlor::Q3SwatchClick(TPanel* Sender) { (void)Sender; }
+std::string WithSeparators(std::string_view relative) {
+  std::string out(relative);
+  for (char& c : out)
+    if (c == '|') c = kPathSeparator;
+  return out;
+}
+
+// A game folder from a folder box: empty stays empty; otherwise it ends with
+// the separator, so a folder typed without one still names its files.
+std::string FolderOf(const QLineEdit* box) {
+  std::string folder = QStringToPath(box->text());
+  if (!folder.empty() && folder.back() != kPathSeparator && folder.back() != '/') folder += kPathSeparator;
+  return folder;
+}
+
+// The file of a Serious Sam player, folder + "Players|Player%d.plr" and the like.
+std::string PlayerFilePath(const std::string& gamePath, const char* folder, const char* pattern, int player) {
+  char name[32];
+  std::snprintf(name, sizeof name, pattern, player);
+  return ResolveBuiltPath(gamePath + folder + kPathSeparator + name);
+}
+
+std::string ProfilePath(const std::string& gamePath, int player) {
+  return PlayerFilePath(gamePath, "Players", "Player%d.plr", player);
+}
+
+std::string ControlsPath(const std::string& gamePath, int player) {
+  return PlayerFilePath(gamePath, "Controls", "controls%d.ctl", player);
+}
+
+// Equal when equal after folding A-Z only.
+bool EqualsFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+// The extension of the file name at the end of the path: from its last "."
+// on, or empty.
+std::string ExtensionOf(const std::string& path) {
+  const std::size_t nameStart = path.find_last_of(std::string("/") + kPathSeparator);
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (nameStart != std::string::npos && dot < nameStart)) return {};
+  return path.substr(dot);
+}
+
+std::string HexDigits(Color color) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X%02X%02X", RedOf(color), GreenOf(color), BlueOf(color));
+  return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Built file names and list refills
+
+namespace {
+
+std::string EngineConfigPath(const TFormVexlor& form, int game) {
+  const std::array<const QLineEdit*, 3> folders = {form.EditConfigQ3APath, form.EditConfigQ3TAPath,
+                                                   form.EditConfigRtCWPath};
+  return ResolveBuiltPath(FolderOf(folders[std::size_t(game)]) +
+                          WithSeparators(kEngineConfigFiles[std::size_t(game)]));
+}
+
+// ComboTalkAction from the TalkList: entry i is talk action i. No selection.
+void RefillTalkActions(TFormVexlor& form) {
+  form.ComboTalkAction->clear();
+  const TalkList& talks = form.keys.Talks();
+  for (std::size_t i = 0; i < talks.Count(); ++i)
+    form.ComboTalkAction->addItem(AnsiToQString(talks.Name(std::ptrdiff_t(i))));
+  form.ComboTalkAction->setCurrentIndex(-1);
+}
+
+// Both talk-action lists from the model: the actions and the free keys.
+void RefillTalkLists(TFormVexlor& form) {
+  RefillTalkActions(form);
+  form.ComboTalkKeys->clear();
+  for (const std::string& key : form.keys.Keys()) form.ComboTalkKeys->addItem(AnsiToQString(key));
+  form.ComboTalkKeys->setCurrentIndex(-1);
+}
+
+// The selected talk action's index, or -1 when none (or one the list lost).
+int SelectedTalk(const TFormVexlor& form) {
+  const int index = form.ComboTalkAction->currentIndex();
+  if (index < 0 || std::size_t(index) >= form.keys.Talks().Count()) return -1;
+  return index;
+}
+
+// Reads a controls file. When the read fails, the reader has already emptied
+// the talk actions: the lists are refilled from the emptied model and the
+// talk controls disabled before the error goes on, so no list entry names an
+// action that is gone.
+bool ReadControlsGuarded(TFormVexlor& form, const std::string& path) {
+  try {
+    return form.files.ReadControlsFile(path);
+  } catch (...) {
+    form.talkAvailable = false;
+    form.UpdateTalkGroup();
+    RefillTalkLists(form);
+    throw;
+  }
+}
+
+// The file selected in the browser, or empty.
+std::string BrowserPath(const TFormVexlor& form) { return QStringToPath(form.ComboFiles->FileName()); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Choosing what is edited
+
+void TFormVexlor::PageMenuChange() {
+  switch (PageMenu->ActivePageIndex()) {
+    case 0: {
+      SourceKind = TSourceKind::SamPlayer;
+      q3Mode = false;
+      int wanted = ComboSamGame->currentIndex();
+      if (ComboSamGameTag != 0) {
+        wanted = ComboSamGameTag;
+        ComboSamGameTag = 0;
+      }
+      ComboSamGame->clear();
+      if (!EditConfigPathSSTFE->text().isEmpty()) ComboSamGame->addItem(QString::fromLatin1(kFirstEncounter));
+      if (!EditConfigPathSSTSE->text().isEmpty())
+        ComboSamGame->addItem(QString::fromLatin1(kSecondEncounter));
+      if (ComboSamGame->count() > 0) ComboSamGame->setCurrentIndex(0);
+      if (wanted >= 0 && wanted < ComboSamGame->count()) ComboSamGame->setCurrentIndex(wanted);
+      ComboSamGameSelect();
+      ShowEditPage();
+      UpdateTalkGroup();
+      break;
+    }
+    case 1:
+      SourceKind = TSourceKind::Q3Game;
+      q3Mode = true;
+      FillEngineList();
+      ShowEditPage();
+      UpdateTalkGroup();
+      break;
+    default: break;
+  }
+}
+
+void TFormVexlor::ComboSamGameSelect() {
+  samGamePath.clear();
+  const QString game = ComboSamGame->currentIndex() >= 0 ? ComboSamGame->currentText() : QString();
+  if (game == QLatin1String(kFirstEncounter))
+    samGamePath = FolderOf(EditConfigPathSSTFE);
+  else if (game == QLatin1String(kSecondEncounter))
+    samGamePath = FolderOf(EditConfigPathSSTSE);
+  FillPlayerList();
+  RadioSamPlayerClick();
+}
+
+void TFormVexlor::FillPlayerList() {
+  const int remembered = RadioSamPlayer->ItemIndex();
+  RadioSamPlayer->SetItemsAndStates({}, {});
+  QStringList items;
+  QStringList states;
+  for (int n = 0; n < 8; ++n) {
+    const QString number = QStringLiteral("&%1").arg(n + 1);
+    const std::string path = ProfilePath(samGamePath, n);
+    std::string name;
+    if (!FileExists(path)) {
+      items << number + QStringLiteral(" not found");
+      states << QStringLiteral("0");
+    } else if (!files.ReadPlayerFile(path, name)) {
+      items << number + QStringLiteral(" not found!");
+      states << QStringLiteral("0");
+    } else {
+      items << number + QStringLiteral(" : ") + AnsiToQString(StripTags(name));
+      states << QStringLiteral("1");
+    }
+  }
+  RadioSamPlayer->SetItemsAndStates(items, states);
+  RadioSamPlayer->SetItemIndex(remembered);
+}
+
+void TFormVexlor::RadioSamPlayerClick() {
+  talkEditing = false;
+  talkModified = false;
+  LoadPlayerControls();
+  const int player = RadioSamPlayer->ItemIndex();
+  if (player < 0) return;
+  // No existence test: a missing profile of a selected player is an error.
+  files.ReadPlayerFile(ProfilePath(samGamePath, player), playerName);
+  SetEditNameBytes(playerName);
+}
+
+void TFormVexlor::RadioSamPlayerEnter() {
+  SetEditNameBytes(playerName);
+  talkEditing = false;
+}
+
+void TFormVexlor::LoadPlayerControls() {
+  talkAvailable = false;
+  const int player = RadioSamPlayer->ItemIndex();
+  if (player >= 0) {
+    const std::string path = ControlsPath(samGamePath, player);
+    if (FileExists(path)) talkAvailable = ReadControlsGuarded(*this, path);
+  }
+  UpdateTalkGroup();
+  RefillTalkLists(*this);
+}
+
+void TFormVexlor::FillEngineList() {
+  const int remembered = RadioQ3Engine->ItemIndex();
+  RadioQ3Engine->SetItemsAndStates({}, {});
+  QStringList items;
+  QStringList states;
+  for (int game = 0; game < 3; ++game) {
+    const QString title = QString::fromLatin1(Q3GameNames[std::size_t(game)]);
+    const std::string path = EngineConfigPath(*this, game);
+    if (FileExists(path)) {
+      std::string name;
+      files.ReadConfigFile(path, name);
+      items << title + QStringLiteral(" - ") + AnsiToQString(StripTags(name));
+      states << QStringLiteral("1");
+    } else {
+      items << title;
+      states << QStringLiteral("0");
+    }
+  }
+  RadioQ3Engine->SetItemsAndStates(items, states);
+  // Reselecting runs RadioQ3EngineClick, which reads the selected game's file last.
+  RadioQ3Engine->SetItemIndex(remembered);
+}
+
+void TFormVexlor::RadioQ3EngineClick() {
+  const int game = RadioQ3Engine->ItemIndex();
+  if (game < 0) return;
+  talkAvailable = false;
+  // No existence test: a missing file of a selected game is an error.
+  std::string name;
+  files.ReadConfigFile(EngineConfigPath(*this, game), name);
+  SetEditNameBytes(name);
+  nameModified = false;
+  UpdateTalkGroup();
+}
+
+void TFormVexlor::RadioQ3EngineEnter() { RadioQ3EngineClick(); }
+
+void TFormVexlor::ComboFilesClick() {
+  SetEditNameText(QString());
+  const std::string path = BrowserPath(*this);
+  const std::string extension = ExtensionOf(path);
+  if (extension == ".plr") {
+    SourceKind = TSourceKind::PlayerFile;
+    talkAvailable = false;
+    talkEditing = false;
+    q3Mode = false;
+    std::string name;
+    files.ReadPlayerFile(path, name);
+    SetEditNameBytes(name);
+  } else if (extension == ".ctl") {
+    SourceKind = TSourceKind::ControlsFile;
+    talkAvailable = true;
+    talkEditing = true;
+    q3Mode = false;
+    ReadControlsGuarded(*this, path);
+    RefillTalkLists(*this);
+    if (ComboTalkAction->count() > 0) ComboTalkAction->setCurrentIndex(0);
+    ComboTalkActionChange();
+  } else if (extension == ".cfg") {
+    SourceKind = TSourceKind::ConfigFile;
+    talkAvailable = false;
+    talkEditing = false;
+    q3Mode = true;
+    std::string name;
+    files.ReadConfigFile(path, name);
+    SetEditNameBytes(name);
+  }
+  UpdateTalkGroup();
+  ShowEditPage();
+}
+
+void TFormVexlor::ShowEditPage() { PageEdit->setCurrentWidget(q3Mode ? PageEditQ3 : PageEditSam); }
+
+void TFormVexlor::UpdateTalkGroup() {
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{GroupTalk, ButtonTalkAdd, ButtonTalkDelete, LabelTalkAction,
+                                       LabelTalkKey, ComboTalkAction, ComboTalkKeys})
+    control->setEnabled(talkAvailable);
+}
+
+// ---------------------------------------------------------------------------
+// Talk actions and the edit box
+
+void TFormVexlor::ComboTalkActionChange() {
+  talkEditing = true;
+  const int index = SelectedTalk(*this);
+  if (index < 0) return;
+  const QELTTalk& talk = keys.Talks().Talk(index);
+  SetEditNameBytes(talk.Text);
+  int keyIndex = -1;
+  for (int i = 0; i < ComboTalkKeys->count() && keyIndex < 0; ++i)
+    if (EqualsFolded(QStringToAnsi(ComboTalkKeys->itemText(i)), talk.Key)) keyIndex = i;
+  ComboTalkKeys->setCurrentIndex(keyIndex);
+}
+
+void TFormVexlor::ComboTalkKeysChange() {
+  const int index = SelectedTalk(*this);
+  if (index < 0) return;
+  keys.UpdateTalk(index, NotChangeMarker, QStringToAnsi(ComboTalkKeys->currentText()), NotChangeMarker);
+  talkEditing = true;
+  talkModified = true;
+}
+
+void TFormVexlor::ButtonTalkAddClick() {
+  talkEditing = true;
+  talkModified = true;
+  const int index = keys.AddTalk(kNewTalkName, kNoKey, "");
+  RefillTalkActions(*this);
+  ComboTalkAction->setCurrentIndex(index);
+  ComboTalkActionChange();
+}
+
+void TFormVexlor::ButtonTalkDeleteClick() {
+  talkEditing = true;
+  talkModified = true;
+  const int index = SelectedTalk(*this);
+  if (index < 0) return;
+  keys.DeleteTalk(index);
+  RefillTalkActions(*this);
+  if (ComboTalkAction->count() > 0) ComboTalkAction->setCurrentIndex(index > 0 ? index - 1 : 0);
+  ComboTalkActionChange();
+}
+
+void TFormVexlor::EditNameChange() {
+  if (!EditName->isModified()) return;
+  // A typed talk text renames its action after the text without tags.
+  auto editTalkText = [this](int index) {
+    const std::string text = EditNameBytes();
+    talkModified = true;
+    keys.UpdateTalk(index, std::string(kTalkNamePrefix) + StripTags(text), NotChangeMarker, text);
+    RefillTalkActions(*this);
+    ComboTalkAction->setCurrentIndex(index);
+  };
+  switch (SourceKind) {
+    case TSourceKind::None: break;
+    case TSourceKind::SamPlayer:
+      if (!talkEditing) {
+        if (RadioSamPlayer->ItemIndex() >= 0) {
+          nameModified = true;
+          playerName = EditNameBytes();
+        }
+      } else if (const int index = SelectedTalk(*this); index >= 0) {
+        editTalkText(index);
+      }
+      break;
+    case TSourceKind::Q3Game:
+      if (RadioQ3Engine->ItemIndex() >= 0) nameModified = true;
+      break;
+    case TSourceKind::PlayerFile:
+    case TSourceKind::ConfigFile: nameModified = true; break;
+    case TSourceKind::ControlsFile:
+      if (const int index = SelectedTalk(*this); index >= 0) editTalkText(index);
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+void TFormVexlor::ButtonSaveClick() {
+  // A file chosen in the browser is written only while it is still the file
+  // selected there and the one its kept parts were read from; otherwise
+  // (another file clicked, no file selected) nothing is written and the
+  // flags stay set.
+  auto browserTarget = [this](const KeptSource& loaded) {
+    const std::string path = BrowserPath(*this);
+    return !path.empty() && path == loaded.path ? path : std::string();
+  };
+  switch (SourceKind) {
+    case TSourceKind::None: break;
+    case TSourceKind::SamPlayer: {
+      const int player = RadioSamPlayer->ItemIndex();
+      if (player < 0) break;
+      if (nameModified) {
+        const std::string path = ProfilePath(samGamePath, player);
+        BackupIfEnabled(path);
+        files.WritePlayerFile(path, playerName);
+        nameModified = false;
+      }
+      if (talkModified) {
+        const std::string path = ControlsPath(samGamePath, player);
+        BackupIfEnabled(path);
+        files.WriteControlsFile(path);
+        talkModified = false;
+      }
+      break;
+    }
+    case TSourceKind::Q3Game: {
+      const int game = RadioQ3Engine->ItemIndex();
+      if (game < 0 || !nameModified) break;
+      const std::string path = EngineConfigPath(*this, game);
+      BackupIfEnabled(path);
+      files.WriteConfigFile(path, EditNameBytes());
+      nameModified = false;
+      break;
+    }
+    case TSourceKind::PlayerFile: {
+      const std::string path = browserTarget(files.profileSource);
+      if (path.empty() || !nameModified) break;
+      BackupIfEnabled(path);
+      files.WritePlayerFile(path, EditNameBytes());
+      nameModified = false;
+      break;
+    }
+    case TSourceKind::ControlsFile: {
+      const std::string path = browserTarget(files.linesSource);
+      if (path.empty() || !talkModified) break;
+      BackupIfEnabled(path);
+      files.WriteControlsFile(path);
+      talkModified = false;
+      break;
+    }
+    case TSourceKind::ConfigFile: {
+      const std::string path = browserTarget(files.linesSource);
+      if (path.empty() || !nameModified) break;
+      BackupIfEnabled(path);
+      files.WriteConfigFile(path, EditNameBytes());
+      nameModified = false;
+      break;
+    }
+  }
+  EditName->setModified(false);
+  PageMenuChange();
+}
+
+void TFormVexlor::BackupIfEnabled(const std::string& path) {
+  if (CheckConfigBackup->isChecked()) CopyBinaryFile(path, path + kBackupSuffix);
+}
+
+// ---------------------------------------------------------------------------
+// Tag commands
+
+void TFormVexlor::InsertTagAtCursor(const std::string& tag) {
+  const QString inserted = AnsiToQString(tag);
+  const QString text = EditName->text();
+  const bool selected = EditName->hasSelectedText();
+  const int start = selected ? EditName->selectionStart() : EditName->cursorPosition();
+  const int length = selected ? int(EditName->selectedText().size()) : 0;
+  SetEditNameText(text.left(start) + inserted + text.mid(start + length));
+  EditName->setFocus();
+  EditName->setCursorPosition(start + int(inserted.size()));
+  EditName->setModified(true);
+  EditNameChange();
+}
+
+void TFormVexlor::ButtonAddFunctionClick() {
+  std::string tag;
+  switch (GroupFunction->ItemIndex()) {
+    case 0: tag = "^c" + PadZeros(QStringToAnsi(EditAddColor->text()), 6); break;
+    case 1: tag = "^b"; break;
+    case 2: tag = "^i"; break;
+    case 3: tag = "^f" + QStringToAnsi(EditAddFlash->text()); break;
+    case 4: tag = "^a" + PadZeros(QStringToAnsi(EditAddTrans->text()), 2); break;
+    case 5: tag = "^r"; break;
+    case 6: tag = "^C"; break;
+    case 7: tag = "^B"; break;
+    case 8: tag = "^I"; break;
+    case 9: tag = "^F"; break;
+    case 10: tag = "^A"; break;
+    default: return;
+  }
+  InsertTagAtCursor(tag);
+}
+
+void TFormVexlor::GroupFunctionDblClick() {
+  if (CheckConfigDblClickAdd->isChecked()) ButtonAddFunctionClick();
+}
+
+void TFormVexlor::ButtonColorClick() {
+  const std::int32_t start = ParseHexColor(PadZeros(QStringToAnsi(EditAddColor->text()), 6), 1);
+  Color color = start < 0 ? 0 : Color(start);
+  if (!Dialogs::ChooseColor(this, color)) return;
+  EditAddColor->setText(QString::fromLatin1(HexDigits(color).c_str()));
+}
+
+void TFormVexlor::ButtonKillTagsClick() {
+  if (!Dialogs::AskYesNo(this, QString::fromLatin1(kKillTagsQuestion))) return;
+  SetEditNameBytes(StripTags(EditNameBytes()));
+  EditName->setModified(true);
+  EditNameChange();
+}
+
+void TFormVexlor::Q3SwatchClick(TPanel* Sender) {
+  if (Sender) InsertTagAtCursor("^" + std::to_string(Sender->Tag()));
+}
 
 }  // namespace vexlor
