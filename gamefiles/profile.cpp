@@ -32,6 +32,9 @@ void AppendLe32(std::string& out, std::uint32_t value) {
 
 bool UnitFiles::ReadPlayerFile(const std::string& path, std::string& name) {
   name.clear();
+  // Until this read succeeds, what is kept no longer stands for this file's
+  // content: a profile that turned missing or short is never written back.
+  if (profileSource.path == path) profileSource.ok = false;
   if (path.empty()) return false;
   // Read access is all a read needs, so a read-only profile still opens.
   InputFile file(path);
