@@ -26,7 +26,8 @@ QStringList VolumeRoots() {
   for (const QFileInfo& drive : QDir::drives()) roots << QDir::toNativeSeparators(drive.absolutePath());
 #else
   for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
-    if (volume.isValid() && volume.isReady()) roots << volume.rootPath();
+    if (volume.isValid() && volume.isReady() && QFileInfo(volume.rootPath()).isDir())
+      roots << volume.rootPath();
   roots.removeDuplicates();
   std::sort(roots.begin(), roots.end(), [](const QString& a, const QString& b) {
     if ((a == "/") != (b == "/")) return a == "/";

@@ -21,6 +21,7 @@
 #include "ui/adv_radio_group.h"
 #include "ui/dialogs.h"
 #include "ui/file_browser.h"
+#include "ui/group_box_style.h"
 #include "ui/page_control.h"
 #include "ui/panel.h"
 #include "ui/preview_panel.h"
@@ -112,8 +113,8 @@ QComboBox* DropDownList(QWidget* parent) {
 QLabel* Label(QWidget* parent, const char* name, const QString& caption, int left, int top, int width = -1,
               int height = 13) {
   auto* label = Named(new QLabel(caption, parent), name, caption);
-  label->adjustSize();
-  label->setGeometry(left, top, width > 0 ? width : label->sizeHint().width(), std::max(height, 13));
+  // Labels size themselves to their caption; the width given is the least.
+  label->setGeometry(left, top, std::max(width, label->sizeHint().width()), std::max(height, 13));
   return label;
 }
 
@@ -208,6 +209,7 @@ TFormVexlor::TFormVexlor(TFormVexlorEnvironment environment, QWidget* parent)
   }
 
   BuildControls();
+  for (QGroupBox* group : findChildren<QGroupBox*>()) group->setStyle(TGroupBoxStyle::Instance());
   WireEvents();
   Timer->start();
   RunEvent(this, [this] { FormCreate(); });
@@ -419,6 +421,11 @@ void TFormVexlor::BuildTalkGroup() {
   ComboTalkKeys->setGeometry(272, 76, 105, 21);
   LabelTalkAction->setBuddy(ComboTalkAction);
   LabelTalkKey->setBuddy(ComboTalkKeys);
+  // No controls file is loaded yet (talkAvailable is false).
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{GroupTalk, ButtonTalkAdd, ButtonTalkDelete, LabelTalkAction,
+                                       LabelTalkKey, ComboTalkAction, ComboTalkKeys})
+    control->setEnabled(false);
 }
 
 void TFormVexlor::BuildEditPages() {
