@@ -51,7 +51,8 @@ wineserver=$(dirname "$wine")/wineserver
 # One wine server for the whole run, ended at exit. Wine's background
 # services start here, away from the pipes through which CMake and CTest read
 # the tests' output: a service holding such a pipe would stall them.
-"$wineserver" -p >/dev/null 2>&1 </dev/null
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p >/dev/null 2>&1 </dev/null || true
 trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 "$wine" wineboot --init >/dev/null 2>&1 </dev/null || true
 

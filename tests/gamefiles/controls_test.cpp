@@ -206,7 +206,9 @@ TEST_F(ControlsFileTest, MissingFileRaisesAnIoErrorAfterClearingTheViews) {
     FAIL() << "no error";
   } catch (const IoError& e) {
     EXPECT_THAT(e.what(), HasSubstr("\"" + missing + "\""));
+#ifndef _WIN32  // the system's reason is worded differently on Windows
     EXPECT_THAT(e.what(), HasSubstr("No such file"));
+#endif
   }
   EXPECT_TRUE(files.OtherControls.empty());
   EXPECT_TRUE(files.OtherLines.empty());
