@@ -63,7 +63,14 @@ int TAdvRadioGroup::IndexOf(QObject* button) const {
 void TAdvRadioGroup::Rebuild() {
   const int count = int(items_.size());
   if (itemIndex_ >= count) itemIndex_ = count - 1;
-  while (buttons_.size() > count) delete buttons_.takeLast();
+  while (buttons_.size() > count) {
+    // Later: the rebuild may run inside an event of this very button.
+    QRadioButton* gone = buttons_.takeLast();
+    gone->hide();
+    gone->removeEventFilter(this);
+    gone->disconnect(this);
+    gone->deleteLater();
+  }
   while (buttons_.size() < count) {
     auto* button = new QRadioButton(this);
     button->setAutoExclusive(false);
