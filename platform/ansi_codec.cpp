@@ -1,6 +1,6 @@
 #include "platform/ansi_codec.h"
 
-#include <array>
+#include "platform/ansi_code_page.h"
 
 namespace vexlor {
 namespace {
@@ -12,24 +12,35 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-}  // namespace
-
-char16_t AnsiCharToUnicode(unsigned char byte) {
-  if (byte >= 0x80 && byte <= 0x9F) return kHighControls[byte - 0x80];
-  return byte;
+constexpr AnsiTable Make1252() {
+  AnsiTable table{};
+  for (int b = 0; b < 256; ++b)
+    table[static_cast<std::size_t>(b)] =
+        b >= 0x80 && b <= 0x9F ? kHighControls[b - 0x80] : static_cast<char16_t>(b);
+  return table;
 }
 
+constexpr AnsiTable k1252 = Make1252();
+
+}  // namespace
+
+const AnsiTable& Windows1252Table() { return k1252; }
+
+char16_t AnsiCharToUnicode(unsigned char byte) { return SystemAnsiTable()[byte]; }
+
 int UnicodeCharToAnsi(char16_t unit) {
-  if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) return unit;
-  for (std::size_t i = 0; i < kHighControls.size(); ++i)
-    if (kHighControls[i] == unit) return static_cast<int>(0x80 + i);
+  const AnsiTable& table = SystemAnsiTable();
+  if (unit < 0x80 && table[unit] == unit) return unit;
+  for (std::size_t b = 0; b < table.size(); ++b)
+    if (table[b] == unit) return static_cast<int>(b);
   return -1;
 }
 
 std::u16string AnsiToUnicode(std::string_view bytes) {
+  const AnsiTable& table = SystemAnsiTable();
   std::u16string text;
   text.reserve(bytes.size());
-  for (const char c : bytes) text += AnsiCharToUnicode(static_cast<unsigned char>(c));
+  for (const char c : bytes) text += table[static_cast<unsigned char>(c)];
   return text;
 }
 
