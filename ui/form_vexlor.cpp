@@ -632,15 +632,17 @@ void TFormVexlor::TimerTimer() {
   PanelView->TimerTick(preview, input);
 }
 
-void TFormVexlor::PanelConfigFade1Click() {
-  Color color = PanelConfigFade1->PanelColor();
-  if (Dialogs::ChooseColor(this, color)) PanelConfigFade1->SetPanelColor(color);
+namespace {
+// Opens the colour dialog with the panel's colour; a confirmed choice
+// becomes the panel's colour.
+void ChoosePanelColor(QWidget* owner, TPanel* panel) {
+  Color color = panel->PanelColor();
+  if (Dialogs::ChooseColor(owner, color)) panel->SetPanelColor(color);
 }
+}  // namespace
 
-void TFormVexlor::PanelConfigFade2Click() {
-  Color color = PanelConfigFade2->PanelColor();
-  if (Dialogs::ChooseColor(this, color)) PanelConfigFade2->SetPanelColor(color);
-}
+void TFormVexlor::PanelConfigFade1Click() { ChoosePanelColor(this, PanelConfigFade1); }
+void TFormVexlor::PanelConfigFade2Click() { ChoosePanelColor(this, PanelConfigFade2); }
 
 // ---------------------------------------------------------------------------
 // Helpers
