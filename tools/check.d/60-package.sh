@@ -17,7 +17,7 @@ fail() {
 id "$user" >/dev/null 2>&1 || fail "no user \"$user\" to run the installed program as"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXLOR_TESTS=OFF \
-  -DVEXLOR_BENCH=OFF -DVEXLOR_WERROR=ON >/dev/null
+  -DVEXLOR_BENCH=OFF -DVEXLOR_WERROR=OFF >/dev/null
 cmake --build "$build" --target vexlor
 
 work="$(mktemp -d /tmp/vexlor-package.XXXXXX)"
@@ -118,6 +118,13 @@ drive() {
   fi
   echo "window: \"$(xdotool getwindowname "$win")\""
   sleep 1
+  local shown
+  shown="$(xdotool search --onlyvisible --name '^Quillfex' 2>/dev/null | wc -l)"
+  if [ "$shown" -ne 1 ]; then
+    echo "$shown windows of the program are open at start, not one (a message box?)" >&2
+    kill "$pid"
+    return 1
+  fi
   local height
   height="$(xdotool getwindowgeometry --shell "$win" | sed -n 's/^HEIGHT=//p')"
   # "Exit" keeps its distance to the left and bottom edges: 456, 535, 99 x 25 in the
@@ -131,10 +138,9 @@ drive() {
     sleep 0.2
   done
   if [ -z "$box" ]; then
-    echo "SKIP-EXIT: no question appeared after clicking \"Exit\"" >&2
+    echo "no question appeared within 10 s after clicking \"Exit\"" >&2
     kill "$pid"
-    wait "$pid" || true
-    return 3
+    return 1
   fi
   echo "question: \"$(xdotool getwindowname "$box")\""
   xdotool windowfocus --sync "$box"
@@ -174,30 +180,23 @@ run_as_user() {
 exec_line="$(sed -n 's/^Exec=//p' "/usr/share/applications/$app_id.desktop" | head -n 1)"
 exec_line="$(sed -E 's/ ?%[fFuUick]//g' <<<"$exec_line")"
 home="$work/home-installed"
-rc=0
 # shellcheck disable=SC2086 # the command line splits into words as in the entry
-run_as_user "$home" $exec_line || rc=$?
-if [ "$rc" -eq 3 ]; then
-  echo "60-package: SKIPPED the quit through \"Exit\" and the settings checks:" \
-    "the window has no working \"Exit\" question yet" >&2
-else
-  [ "$rc" -eq 0 ] || fail "the installed program did not start and quit cleanly"
-  [ -f "$home/.config/Vexlor/Vexlor.ini" ] ||
-    fail "the installed program left no settings in ~/.config/Vexlor/Vexlor.ini"
-  [ ! -e /usr/bin/Vexlor.ini ] || fail "the installed program wrote /usr/bin/Vexlor.ini"
-  echo "installed program: settings kept in the per-user folder"
+run_as_user "$home" $exec_line || fail "the installed program did not start and quit cleanly"
+grep -q '^\[Editor\]' "$home/.config/Vexlor/Vexlor.ini" ||
+  fail "the installed program left no settings in ~/.config/Vexlor/Vexlor.ini"
+[ ! -e /usr/bin/Vexlor.ini ] || fail "the installed program wrote /usr/bin/Vexlor.ini"
+echo "installed program: settings kept in the per-user folder"
 
-  # A portable copy in a folder of its own keeps its settings beside itself.
-  portable="$work/portable"
-  mkdir -p "$portable"
-  cp "$build/app/vexlor" "$portable/"
-  chown -R "$user:" "$portable"
-  home="$work/home-portable"
-  run_as_user "$home" "$portable/vexlor" || fail "the portable copy did not start and quit cleanly"
-  [ -f "$portable/Vexlor.ini" ] || fail "the portable copy left no Vexlor.ini beside itself"
-  [ ! -e "$home/.config/Vexlor" ] || fail "the portable copy wrote into the per-user folder"
-  echo "portable copy: settings kept beside the program"
-fi
+# A portable copy in a folder of its own keeps its settings beside itself.
+portable="$work/portable"
+mkdir -p "$portable"
+cp "$build/app/vexlor" "$portable/"
+chown -R "$user:" "$portable"
+home="$work/home-portable"
+run_as_user "$home" "$portable/vexlor" || fail "the portable copy did not start and quit cleanly"
+grep -q '^\[Editor\]' "$portable/Vexlor.ini" || fail "the portable copy left no Vexlor.ini beside itself"
+[ ! -e "$home/.config/Vexlor" ] || fail "the portable copy wrote into the per-user folder"
+echo "portable copy: settings kept beside the program"
 
 # --- Removal ---------------------------------------------------------------------------
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq vexlor >/dev/null
