@@ -177,9 +177,10 @@ inline void Type(TFormVexlor& w, const QString& text) {
   QTest::keyClicks(w.EditName, text);
 }
 
-// Selecting all of the name box and typing over it.
+// Deleting all of the name box and typing a new text.
 inline void Retype(TFormVexlor& w, const QString& text) {
   w.EditName->selectAll();
+  QTest::keyClick(w.EditName, Qt::Key_Backspace);
   QTest::keyClicks(w.EditName, text);
 }
 
