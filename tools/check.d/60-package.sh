@@ -40,28 +40,27 @@ png_size() {
 # --- Staged install --------------------------------------------------------------------
 stage="$work/stage"
 DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
+desktop="$stage/usr/share/applications/vexlor.desktop"
 shopt -s nullglob
-entries=("$stage"/usr/share/applications/*.desktop)
+metainfos=("$stage"/usr/share/metainfo/*.metainfo.xml)
 shopt -u nullglob
-[ ${#entries[@]} -eq 1 ] || fail "expected one desktop entry, found ${#entries[@]}"
-desktop="${entries[0]}"
-app_id="$(basename "$desktop" .desktop)"
-metainfo="$stage/usr/share/metainfo/$app_id.metainfo.xml"
-for f in usr/bin/vexlor "usr/share/metainfo/$app_id.metainfo.xml" \
-  "usr/share/icons/hicolor/32x32/apps/$app_id.png" \
-  "usr/share/icons/hicolor/128x128/apps/$app_id.png"; do
+[ ${#metainfos[@]} -eq 1 ] || fail "expected one AppStream metainfo file, found ${#metainfos[@]}"
+metainfo="${metainfos[0]}"
+for f in usr/bin/vexlor usr/share/applications/vexlor.desktop \
+  usr/share/icons/hicolor/32x32/apps/vexlor.png usr/share/icons/hicolor/128x128/apps/vexlor.png; do
   [ -f "$stage/$f" ] || fail "the install lacks /$f"
 done
 [ -x "$stage/usr/bin/vexlor" ] || fail "/usr/bin/vexlor is not executable"
 for size in 32x32 128x128; do
-  got="$(png_size "$stage/usr/share/icons/hicolor/$size/apps/$app_id.png")"
+  got="$(png_size "$stage/usr/share/icons/hicolor/$size/apps/vexlor.png")"
   [ "$got" = "$size" ] || fail "the $size icon is $got"
 done
-for line in "Name=Vexlor" "Categories=Game;Utility;" "Icon=$app_id" "Exec=vexlor"; do
+for line in "Name=Vexlor" "Categories=Game;Utility;" "Icon=vexlor" "Exec=vexlor" \
+  "StartupWMClass=vexlor"; do
   grep -qxF "$line" "$desktop" || fail "the desktop entry lacks the line $line"
 done
-grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
-  fail "the metainfo does not launch $app_id.desktop"
+grep -qF '<launchable type="desktop-id">vexlor.desktop</launchable>' "$metainfo" ||
+  fail "the metainfo does not launch vexlor.desktop"
 
 # desktop-file-validate fails on errors only; warnings count here too (hints do not).
 report="$(desktop-file-validate "$desktop")" || fail "desktop-file-validate: $report"
@@ -125,6 +124,12 @@ drive() {
     kill "$pid"
     return 1
   fi
+  # The desktop entry's StartupWMClass names the window's class.
+  if ! xdotool search --onlyvisible --classname '^vexlor$' | grep -qx "$win"; then
+    echo "the window's class is not \"vexlor\"" >&2
+    kill "$pid"
+    return 1
+  fi
   local height
   height="$(xdotool getwindowgeometry --shell "$win" | sed -n 's/^HEIGHT=//p')"
   # "Exit" keeps its distance to the left and bottom edges: 456, 535, 99 x 25 in the
@@ -177,7 +182,7 @@ run_as_user() {
 }
 
 # The installed program, started as its desktop entry says.
-exec_line="$(sed -n 's/^Exec=//p' "/usr/share/applications/$app_id.desktop" | head -n 1)"
+exec_line="$(sed -n 's/^Exec=//p' /usr/share/applications/vexlor.desktop | head -n 1)"
 exec_line="$(sed -E 's/ ?%[fFuUick]//g' <<<"$exec_line")"
 home="$work/home-installed"
 # shellcheck disable=SC2086 # the command line splits into words as in the entry
