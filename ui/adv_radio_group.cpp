@@ -77,6 +77,15 @@ void TAdvRadioGroup::Rebuild() {
     button->installEventFilter(this);
     connect(button, &QRadioButton::clicked, this, [this, button] { UserClicked(IndexOf(button)); });
     button->show();
+    // New items take their place in the tab order right after the group's
+    // other items, not at the end of the window's.
+    if (buttons_.isEmpty()) {
+      setFocusPolicy(Qt::TabFocus);  // Qt orders only widgets that take a focus
+      QWidget::setTabOrder(this, button);
+      setFocusPolicy(Qt::NoFocus);
+    } else {
+      QWidget::setTabOrder(buttons_.last(), button);
+    }
     buttons_.append(button);
   }
   for (int i = 0; i < count; ++i) {

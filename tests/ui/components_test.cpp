@@ -180,6 +180,28 @@ class ComponentsTest : public QObject {
     QCOMPARE(g.group->ItemButton(1)->focusPolicy() & Qt::TabFocus, 0);
   }
 
+  // Items made after the controls that follow the group still come right
+  // after it in the tab order, and Tab reaches only the selected one.
+  void radioTabReachesTheSelectedItemInPlace() {
+    Group g;
+    auto* after = new QLineEdit(&g.window);
+    after->setGeometry(0, 235, 100, 20);
+    g.group->SetItems({"a", "b", "c"});
+    g.group->SetItemIndex(1);
+    g.Show();
+    g.outside->setFocus();
+    QTest::keyClick(g.outside, Qt::Key_Tab);
+    QVERIFY(g.group->ItemButton(1)->hasFocus());
+    QTest::keyClick(g.group->ItemButton(1), Qt::Key_Tab);
+    QVERIFY(after->hasFocus());
+    // A group without a selected item is skipped.
+    g.group->SetItems({});
+    g.group->SetItems({"x", "y"});
+    g.outside->setFocus();
+    QTest::keyClick(g.outside, Qt::Key_Tab);
+    QVERIFY(after->hasFocus());
+  }
+
   void radioAcceleratorSelects() {
     Group g;
     g.group->SetItems(kEight);
