@@ -103,7 +103,7 @@ IniFile::IniFile(std::string_view text) {
     const std::size_t lf = text.find('\n');
     std::string_view line = lf == std::string_view::npos ? text : text.substr(0, lf);
     std::string end = lf == std::string_view::npos ? "" : "\n";
-    if (!line.empty() && line.back() == '\r') {
+    if (!end.empty() && !line.empty() && line.back() == '\r') {
       line.remove_suffix(1);
       end.insert(end.begin(), '\r');
     }

@@ -109,6 +109,13 @@ TEST(IniFile, WritingChangesOnlyTheKeysLineAndKeepsEveryOtherByte) {
             "tail without line end\r\n"
             "[Third]\r\n"
             "A=b\r\n");
+
+  // Files that end oddly still take the new section on a line of its own.
+  for (const char* text : {"x\r", "\r", "[Editor", "x\n\r"}) {
+    IniFile odd(text);
+    odd.Set("Editor", "A", "1");
+    EXPECT_EQ(IniFile(odd.Text()).Get("Editor", "A"), "1") << odd.Text();
+  }
 }
 
 TEST(IniFile, WrittenTextsReadBackAsTheyWere) {
