@@ -84,7 +84,6 @@ bool Dialogs::ChooseColor(QWidget* parent, Color& color) {
   }
   NestedEventLoop loop;
   QColorDialog dialog(ToQColor(color), parent);
-  dialog.setOption(QColorDialog::DontUseNativeDialog, false);
   if (dialog.exec() != QDialog::Accepted) return false;
   color = FromQColor(dialog.selectedColor());
   return true;
