@@ -16,6 +16,10 @@ fail() {
 [ "$(id -u)" -eq 0 ] || fail "run as root: the check installs and removes the package"
 id "$user" >/dev/null 2>&1 || fail "no user \"$user\" to run the installed program as"
 
+# One run at a time on a machine: the runs share the build folder and the package.
+exec 9>/tmp/vexlor-package-check.lock
+flock 9
+
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXLOR_TESTS=OFF \
   -DVEXLOR_BENCH=OFF -DVEXLOR_WERROR=OFF >/dev/null
 cmake --build "$build" --target vexlor
@@ -25,7 +29,7 @@ chmod 755 "$work"
 installed_by_us=0
 cleanup() {
   if [ "$installed_by_us" -eq 1 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq vexlor >/dev/null 2>&1 || true
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 purge -y -qq vexlor >/dev/null 2>&1 || true
   fi
   rm -rf "$work"
 }
@@ -88,7 +92,7 @@ if dpkg-query -W -f='${Status}' vexlor 2>/dev/null | grep -q 'install ok install
   echo "note: a vexlor package was installed already; it is replaced and removed"
 fi
 installed_by_us=1
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "$deb" >/dev/null
 dpkg-query -W -f='${Status}' vexlor | grep -q 'install ok installed' || fail "vexlor did not install"
 mapfile -t package_files < <(dpkg -L vexlor)
 [ "$(command -v vexlor)" = /usr/bin/vexlor ] || fail "vexlor is not on PATH after the install"
@@ -204,7 +208,7 @@ grep -q '^\[Editor\]' "$portable/Vexlor.ini" || fail "the portable copy left no 
 echo "portable copy: settings kept beside the program"
 
 # --- Removal ---------------------------------------------------------------------------
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq vexlor >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 purge -y -qq vexlor >/dev/null
 installed_by_us=0
 status="$(dpkg-query -W -f='${Status}' vexlor 2>/dev/null || true)"
 case "$status" in
