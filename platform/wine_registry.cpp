@@ -1,5 +1,7 @@
 #include "platform/wine_registry.h"
 
+#include <algorithm>
+
 #include "platform/ansi_codec.h"
 
 namespace vexlor {
@@ -106,33 +108,33 @@ bool IsStringType(unsigned type) { return type == 1 || type == 2; }
 std::optional<std::vector<WineRegistry::Value>> WineRegistry::KeyValues(std::string_view keyPath) const {
   const std::string_view wanted = StripRoot(keyPath);
   std::string_view rest = text_;
-  std::optional<std::vector<Value>> values;
-  std::vector<std::string> lines;
-  // Split into logical lines: a line that begins with blanks continues the
-  // one before it (Wine breaks long byte lists that way, ending with "\").
-  while (!rest.empty()) {
+  const auto nextLine = [&rest] {
     const std::size_t lf = rest.find('\n');
     std::string_view line = rest.substr(0, lf);
     rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const bool continued = !line.empty() && (line.front() == ' ' || line.front() == '\t');
-    if (continued && !lines.empty() && !lines.back().empty() && lines.back().back() == '\\') {
-      lines.back().pop_back();
-      const std::size_t start = line.find_first_not_of(" \t");
-      lines.back() += line.substr(start == std::string_view::npos ? line.size() : start);
-    } else {
-      lines.emplace_back(line);
-    }
-  }
-  for (const std::string& line : lines) {
-    if (!line.empty() && line.front() == '[') {
+    return line;
+  };
+  std::optional<std::vector<Value>> values;
+  while (!rest.empty()) {
+    const std::string_view physical = nextLine();
+    if (!physical.empty() && physical.front() == '[') {
       if (values) break;  // the wanted key's lines ended
       std::size_t pos = 1;
-      const auto name = ReadEscaped(line, pos, ']');
-      if (name && SameName(UnicodeToAnsi(*name), wanted)) values.emplace();
+      const auto name = ReadEscaped(physical, pos, ']');
+      if (name && name->size() == wanted.size() && SameName(UnicodeToAnsi(*name), wanted)) values.emplace();
       continue;
     }
-    if (!values || line.empty()) continue;
+    if (!values || physical.empty()) continue;
+    // A line that begins with blanks continues the one before it, which ends
+    // with "\" (Wine breaks long byte lists that way).
+    std::string line(physical);
+    while (!line.empty() && line.back() == '\\' && !rest.empty() &&
+           (rest.front() == ' ' || rest.front() == '\t')) {
+      line.pop_back();
+      const std::string_view next = nextLine();
+      line += next.substr(std::min(next.find_first_not_of(" \t"), next.size()));
+    }
     std::size_t pos = 0;
     Value value;
     if (line.front() == '@') {
