@@ -84,7 +84,7 @@ inline void PutFile(const QString& path, const std::string& bytes) {
   file.write(bytes.data(), qint64(bytes.size()));
 }
 
-inline std::string FileBytes(const QString& path) {
+inline std::string ReadBytes(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return "<missing>";
   const QByteArray all = file.readAll();
@@ -129,7 +129,7 @@ class GameTree {
     return QDir::toNativeSeparators(world.Path(relative)) + QDir::separator();
   }
   QString Path(const QString& relative) const { return QDir::toNativeSeparators(world.Path(relative)); }
-  std::string Bytes(const QString& relative) const { return FileBytes(Path(relative)); }
+  std::string Bytes(const QString& relative) const { return ReadBytes(Path(relative)); }
 
   // Writes the files and the settings, then opens the window on them.
   std::unique_ptr<TFormVexlor> Open() {

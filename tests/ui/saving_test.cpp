@@ -1,0 +1,335 @@
+// Saving from the window: what each source writes, the backups, the flags
+// after failures, the writes that are refused, and Exit.
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include "gamefiles/unit_files.h"
+#include "gamefiles/unit_keys.h"
+#include "tests/ui/game_tree.h"
+
+using namespace vexlor;
+using namespace vexlor::testing;
+
+namespace {
+
+const QString kProfile = "games/tfe/Players/Player0.plr";
+const QString kControls = "games/tfe/Controls/Controls0.ctl";
+const QString kQ3Config = "games/q3a/baseq3/q3config.cfg";
+
+QString Backup(const QString& relative) { return relative + "_Backup"; }
+
+// Every game file of the tree as it is on disk now, backups included.
+std::map<QString, std::string> Snapshot(const GameTree& tree) {
+  std::map<QString, std::string> out;
+  QDirIterator it(tree.Path("games"), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    out[path] = ReadBytes(path);
+  }
+  return out;
+}
+
+void Save(TFormVexlor& w) { w.ButtonSave->click(); }
+
+}  // namespace
+
+class SavingTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void playerNameAndTalkActionsWithBackups() {
+    GameTree tree;
+    auto w = tree.Open();
+    ClickItem(w->RadioSamPlayer, 0);
+    const std::string profileBefore = tree.Bytes(kProfile);
+    const std::string controlsBefore = tree.Bytes(kControls);
+
+    Retype(*w, "^cff0000New^bName");
+    w->ButtonTalkAdd->click();
+    Pick(w->ComboTalkKeys, "T");
+    Type(*w, "Hi there");
+    Save(*w);
+
+    QVERIFY(tree.Dialog().errors.isEmpty());
+    QCOMPARE(tree.Bytes(Backup(kProfile)), profileBefore);
+    QCOMPARE(tree.Bytes(Backup(kControls)), controlsBefore);
+    const std::string profile = tree.Bytes(kProfile);
+    QCOMPARE(profile.substr(0, 4), std::string("PLC4"));
+    QCOMPARE(profile.substr(4, 4), Le32(17));
+    QCOMPARE(profile.substr(8, 17), std::string("^cff0000New^bName"));
+    QCOMPARE(ProfileTail(profile), ProfileTail(profileBefore));
+
+    QVERIFY(!w->nameModified && !w->talkModified && !w->talkEditing);
+    QVERIFY(!w->EditName->isModified());
+    QCOMPARE(Entries(w->RadioSamPlayer).at(0), QString("&1 : NewName"));
+    QCOMPARE(w->EditName->text(), QString("^cff0000New^bName"));
+    QCOMPARE(ComboEntries(w->ComboTalkAction), QStringList({"QELT Talk Hello", "QELT Talk Hi there"}));
+
+    // The controls reader reads the written file back.
+    UnitKeys keys;
+    UnitFiles files(keys);
+    QVERIFY(files.ReadControlsFile(tree.Path(kControls).toStdString()));
+    QCOMPARE(keys.Talks().Count(), std::size_t(2));
+    QCOMPARE(keys.Talks().Talk(1).Key, std::string("T"));
+    QCOMPARE(keys.Talks().Talk(1).Text, std::string("Hi there"));
+    QCOMPARE(files.OtherControls.size(), std::size_t(1));
+    QCOMPARE(files.OtherControls[0].Key1, std::string("Space"));
+
+    // A second save: the backup holds what the first save wrote.
+    Retype(*w, "Third");
+    Save(*w);
+    QCOMPARE(tree.Bytes(Backup(kProfile)), profile);
+    QCOMPARE(tree.Bytes(Backup(kControls)), controlsBefore);  // only the name was due
+  }
+
+  void saveWithNothingModifiedWritesNothing() {
+    GameTree tree;
+    auto w = tree.Open();
+    ClickItem(w->RadioSamPlayer, 0);
+    Pick(w->ComboTalkAction, "QELT Talk Hello");
+    w->EditName->setModified(true);
+    const auto before = Snapshot(tree);
+    Save(*w);
+    QVERIFY(Snapshot(tree) == before);
+    QVERIFY(!w->EditName->isModified());
+    // Page selection ran: talk editing has ended and the name is back.
+    QVERIFY(!w->talkEditing);
+    QCOMPARE(w->EditName->text(), QString("^cff0000Red^rSam"));
+  }
+
+  void withoutTheBackupOptionNoBackupIsTouched() {
+    GameTree tree;
+    tree.settings["MakeBackup"] = "0";
+    tree.files[Backup(kProfile)] = "old backup";
+    auto w = tree.Open();
+    QVERIFY(!w->CheckConfigBackup->isChecked());
+    ClickItem(w->RadioSamPlayer, 0);
+    Retype(*w, "NoBackup");
+    w->ButtonTalkAdd->click();
+    Save(*w);
+    QVERIFY(tree.Dialog().errors.isEmpty());
+    QCOMPARE(tree.Bytes(Backup(kProfile)), std::string("old backup"));
+    QVERIFY(!Exists(tree.Path(Backup(kControls))));
+    QCOMPARE(tree.Bytes(kProfile).substr(8, 8), std::string("NoBackup"));
+  }
+
+  void anotherPlayerClickedAfterAnEditIsWrittenWithItsOwnName() {
+    GameTree tree;
+    auto w = tree.Open();
+    ClickItem(w->RadioSamPlayer, 0);
+    Type(*w, "Lost");
+    ClickItem(w->RadioSamPlayer, 1);
+    const std::string second = tree.Bytes("games/tfe/Players/Player1.plr");
+    Save(*w);
+    QCOMPARE(tree.Bytes("games/tfe/Players/Player1.plr"), second);
+    QCOMPARE(tree.Bytes(Backup("games/tfe/Players/Player1.plr")), second);
+    QCOMPARE(tree.Bytes(kProfile).substr(8, 16), std::string("^cff0000Red^rSam"));
+    QVERIFY(!w->nameModified);
+  }
+
+  void engineGameName() {
+    GameTree tree;
+    auto w = tree.Open();
+    ShowPage(*w, 1);
+    ClickItem(w->RadioQ3Engine, 0);
+    const std::string before = tree.Bytes(kQ3Config);
+    Retype(*w, "^3Yellow");
+    Save(*w);
+    QVERIFY(tree.Dialog().errors.isEmpty());
+    QCOMPARE(tree.Bytes(Backup(kQ3Config)), before);
+    QVERIFY(tree.Bytes(kQ3Config).find("\r\nseta name \"^3Yellow\"\r\nseta cg_selectedPlayerName") !=
+            std::string::npos);
+    QCOMPARE(Entries(w->RadioQ3Engine).at(0), QString("Quake III Arena - Yellow"));
+    QVERIFY(!w->nameModified);
+
+    // A name edit left over from the Serious Sam page is not written while
+    // no engine game is selected.
+    GameTree other;
+    auto v = other.Open();
+    ClickItem(v->RadioSamPlayer, 0);
+    Type(*v, "x");
+    ShowPage(*v, 1);
+    const auto snapshot = Snapshot(other);
+    Save(*v);
+    QVERIFY(Snapshot(other) == snapshot);
+    QVERIFY(v->nameModified);
+  }
+
+  void theConfigPageSavesTheSourceLoadedBeforeIt() {
+    GameTree tree;
+    auto w = tree.Open();
+    ClickItem(w->RadioSamPlayer, 1);
+    Type(*w, "2");
+    ShowPage(*w, 3);
+    Save(*w);
+    QCOMPARE(tree.Bytes("games/tfe/Players/Player1.plr").substr(8, 6), std::string("Plain2"));
+    QCOMPARE(w->PageMenu->ActivePageIndex(), 3);
+  }
+
+  void browserFiles() {
+    GameTree tree;
+    tree.files["games/tfe/Players/game.cfg"] = ConfigBytes("name \"Cfg\"");
+    tree.files["games/tfe/Players/talks.ctl"] = ControlsBytes({{"QELT Talk One", "X", "One"}});
+    auto w = tree.Open();
+    ShowPage(*w, 2);
+
+    ClickFile(*w, "Player1.plr");
+    Type(*w, "File");
+    Save(*w);
+    QCOMPARE(tree.Bytes("games/tfe/Players/Player1.plr").substr(8, 9), std::string("PlainFile"));
+    QVERIFY(Exists(tree.Path("games/tfe/Players/Player1.plr_Backup")));
+    QVERIFY(!w->nameModified);
+
+    ClickFile(*w, "talks.ctl");
+    Type(*w, "!");
+    Save(*w);
+    UnitKeys keys;
+    UnitFiles files(keys);
+    QVERIFY(files.ReadControlsFile(tree.Path("games/tfe/Players/talks.ctl").toStdString()));
+    QCOMPARE(keys.Talks().Name(0), std::string("QELT Talk One!"));
+    QVERIFY(!w->talkModified);
+
+    ClickFile(*w, "game.cfg");
+    Retype(*w, "^1Q");
+    Save(*w);
+    QVERIFY(tree.Bytes("games/tfe/Players/game.cfg").find("name \"^1Q\"\r\n") != std::string::npos);
+    QVERIFY(!w->nameModified);
+    QVERIFY(tree.Dialog().errors.isEmpty());
+  }
+
+  void browserSavesOnlyIntoTheLoadedFileWhileItIsSelected() {
+    GameTree tree;
+    tree.files["games/tfe/Players/Notes.PLR"] = ProfileBytes("Capitals");
+    auto w = tree.Open();
+    ShowPage(*w, 2);
+
+    // Another file clicked: the edit box was emptied; nothing is written.
+    ClickFile(*w, "Player1.plr");
+    Type(*w, "X");
+    ClickFile(*w, "Notes.PLR");
+    auto before = Snapshot(tree);
+    Save(*w);
+    QVERIFY(Snapshot(tree) == before);
+    QVERIFY(w->nameModified);
+
+    // No file selected after the folder changed.
+    ClickFile(*w, "Player1.plr");
+    Type(*w, "Y");
+    w->ComboDirectory->SetDirectory(tree.Path("games/tfe/Controls"));
+    QCOMPARE(w->ComboFiles->FileName(), QString());
+    before = Snapshot(tree);
+    Save(*w);
+    QVERIFY(Snapshot(tree) == before);
+    QVERIFY(w->nameModified);
+    QVERIFY(tree.Dialog().errors.isEmpty());
+  }
+
+  void aProfileThatFailedToReadIsNeverWritten() {
+    GameTree tree;
+    tree.files["games/tfe/Players/game.cfg"] = ConfigBytes("name \"Cfg\"");
+    auto w = tree.Open();
+    ShowPage(*w, 2);
+
+    // A refused profile (name length 300) clicked, then a name typed.
+    ClickFile(*w, "Player2.plr");
+    QCOMPARE(w->EditName->text(), QString());
+    Type(*w, "Typed");
+    Save(*w);
+    QCOMPARE(tree.Dialog().errors.size(), 1);
+    QVERIFY(tree.Dialog().errors[0].contains("Player2.plr"));
+    QVERIFY(w->nameModified);
+    QVERIFY(w->EditName->isModified());
+    // The backup of the file's own content was made; the file is untouched.
+    QCOMPARE(tree.Bytes("games/tfe/Players/Player2.plr"), tree.files["games/tfe/Players/Player2.plr"]);
+
+    // A profile read well, then cut short outside the program and read again.
+    ClickFile(*w, "Player1.plr");
+    Type(*w, "Again");
+    PutFile(tree.Path("games/tfe/Players/Player1.plr"), "PLC4");
+    ClickFile(*w, "game.cfg");
+    ClickFile(*w, "Player1.plr");
+    QCOMPARE(w->EditName->text(), QString());
+    Type(*w, "Stale");
+    Save(*w);
+    QCOMPARE(tree.Dialog().errors.size(), 2);
+    QCOMPARE(tree.Bytes("games/tfe/Players/Player1.plr"), std::string("PLC4"));
+  }
+
+  void aSelectedPlayerWhoseProfileVanishedIsNotRecreated() {
+    GameTree tree;
+    tree.settings["MakeBackup"] = "0";
+    auto w = tree.Open();
+    ClickItem(w->RadioSamPlayer, 4);
+    Type(*w, "!");
+    QFile::remove(tree.Path("games/tfe/Players/Player4.plr"));
+    ShowPage(*w, 3);
+    ShowPage(*w, 0);  // the reselect fails on the missing profile
+    QCOMPARE(tree.Dialog().errors.size(), 1);
+    QVERIFY(w->nameModified);
+    Save(*w);
+    QCOMPARE(tree.Dialog().errors.size(), 2);
+    QVERIFY(!Exists(tree.Path("games/tfe/Players/Player4.plr")));
+    QVERIFY(w->nameModified);
+  }
+
+  void aFailureInTheMiddleOfASaveKeepsTheLaterFlags() {
+    GameTree tree;
+    auto w = tree.Open();
+    ClickItem(w->RadioSamPlayer, 0);
+    Retype(*w, "Written");
+    w->ButtonTalkAdd->click();
+    Type(*w, "Talk");
+    const std::string controlsBefore = tree.Bytes(kControls);
+    // The controls file's backup cannot be made: a folder stands in its place.
+    QDir().mkpath(tree.Path(Backup(kControls)));
+    Save(*w);
+    QCOMPARE(tree.Dialog().errors.size(), 1);
+    QCOMPARE(tree.Bytes(kProfile).substr(8, 7), std::string("Written"));
+    QCOMPARE(tree.Bytes(kControls), controlsBefore);
+    QVERIFY(!w->nameModified);
+    QVERIFY(w->talkModified);
+    QVERIFY(w->EditName->isModified());
+    // Page selection did not run: the talk editing goes on.
+    QVERIFY(w->talkEditing);
+    QCOMPARE(w->keys.Talks().Count(), std::size_t(2));
+
+    // A failing profile step writes neither file and keeps both flags.
+    GameTree other;
+    auto v = other.Open();
+    ClickItem(v->RadioSamPlayer, 0);
+    Retype(*v, "Never");
+    v->ButtonTalkAdd->click();
+    QDir().mkpath(other.Path(Backup(kProfile)));
+    const auto before = Snapshot(other);
+    Save(*v);
+    QCOMPARE(other.Dialog().errors.size(), 1);
+    QVERIFY(Snapshot(other) == before);
+    QVERIFY(v->nameModified && v->talkModified);
+  }
+
+  void exitAsksFirst() {
+    GameTree tree;
+    auto w = tree.Open();
+    ClickItem(w->RadioSamPlayer, 0);
+    Type(*w, "Unsaved");
+    QFile::remove(QString::fromStdString(tree.world.SettingsPath()));
+    const auto before = Snapshot(tree);
+
+    w->ButtonExit->click();
+    QCOMPARE(tree.Dialog().questions.last(), QString("Do you really want to quit?"));
+    QVERIFY(w->isVisible());
+    QVERIFY(!Exists(QString::fromStdString(tree.world.SettingsPath())));
+
+    tree.Dialog().answers.push_back(true);
+    w->ButtonExit->click();
+    QVERIFY(!w->isVisible());
+    QVERIFY(Exists(QString::fromStdString(tree.world.SettingsPath())));
+    QVERIFY(Snapshot(tree) == before);
+  }
+};
+
+QTEST_MAIN(SavingTest)
+#include "saving_test.moc"
