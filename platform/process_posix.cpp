@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <vector>
 
@@ -63,6 +64,7 @@ bool StartProgram(const std::string& program, const std::string& argument) {
     const pid_t child = ::fork();
     if (child == 0) {
       ::setsid();
+      ::signal(SIGPIPE, SIG_DFL);  // the program starts as if from a shell
       ::execv(file.c_str(), argv);
       const int error = errno;
       [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
