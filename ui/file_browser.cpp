@@ -76,6 +76,7 @@ QString TDriveComboBox::Drive() const { return currentText(); }
 
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
   setUniformItemSizes(true);
+  setIconSize(QSize(kItemHeight - 2, kItemHeight - 2));
   connect(this, &QListWidget::itemDoubleClicked, this, &TDirectoryListBox::OpenEntry);
   SetDirectory(QDir::currentPath());
 }
@@ -160,6 +161,7 @@ QString TFilterComboBox::Mask() const {
 
 TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent), mask_("*.*") {
   setUniformItemSizes(true);
+  setIconSize(QSize(kItemHeight - 2, kItemHeight - 2));
   connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
     if (!filling_ && row >= 0 && OnClick) OnClick();
   });
@@ -198,7 +200,7 @@ void TFileListBox::Update() {
 
 QString TFileListBox::FileName() const {
   const QListWidgetItem* item = currentItem();
-  if (!item || !item->isSelected() || directory_.isEmpty()) return {};
+  if (!item || directory_.isEmpty()) return {};
   QString path = directory_;
   if (!path.endsWith(QDir::separator())) path += QDir::separator();
   return path + item->text();

@@ -2,16 +2,20 @@
 // boxes, spin edit and main menu.
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "ui/adv_radio_group.h"
+#include "ui/file_browser.h"
 #include "ui/page_control.h"
 #include "ui/spin_edit.h"
 #include "ui/validator_edit.h"
@@ -290,6 +294,52 @@ class ComponentsTest : public QObject {
     spin->setText("42");
     other->setFocus();
     QCOMPARE(spin->text(), QString("9"));
+  }
+
+  void fileBrowserFollowsFolderAndFilter() {
+    QTemporaryDir dir;
+    for (const char* name : {"a.plr", "b.ctl", "D.CFG", "notes.txt", "sub/c.plr"}) {
+      QDir(dir.path()).mkpath(QFileInfo(QDir(dir.path()).filePath(name)).path());
+      QFile file(QDir(dir.path()).filePath(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QWidget window;
+    auto* folders = new vexlor::TDirectoryListBox(&window);
+    auto* filter = new vexlor::TFilterComboBox(&window);
+    auto* files = new vexlor::TFileListBox(&window);
+    folders->SetFileList(files);
+    filter->SetFileList(files);
+    filter->SetFilter("All game files|*.plr;*.ctl;*.cfg|All files (*.*)|*.*");
+    files->SetMask(filter->Mask());
+    files->setGeometry(0, 0, 200, 150);
+    QString clickedFile;
+    int clicks = 0;
+    files->OnClick = [&] {
+      ++clicks;
+      clickedFile = files->FileName();
+    };
+    QVERIFY(folders->SetDirectory(dir.path()));
+    auto listed = [&] {
+      QStringList names;
+      for (int i = 0; i < files->count(); ++i) names << files->item(i)->text();
+      return names;
+    };
+    QCOMPARE(listed(), QStringList({"a.plr", "b.ctl", "D.CFG"}));  // letter case of the mask ignored
+    QCOMPARE(files->FileName(), QString());                        // nothing selected
+    filter->setCurrentIndex(1);
+    emit filter->activated(1);
+    QCOMPARE(listed(), QStringList({"a.plr", "b.ctl", "D.CFG", "notes.txt"}));
+    QVERIFY(!folders->SetDirectory(dir.filePath("missing")));  // stays where it was
+    QCOMPARE(files->Directory(), QDir::toNativeSeparators(dir.path()));
+
+    // A click selects the file and reports it, with its folder.
+    window.show();
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(1)).center());
+    QCOMPARE(clicks, 1);
+    QCOMPARE(clickedFile, QDir::toNativeSeparators(dir.filePath("b.ctl")));
+    QVERIFY(folders->SetDirectory(dir.filePath("sub")));
+    QCOMPARE(listed(), QStringList({"c.plr"}));
+    QCOMPARE(clicks, 1);  // refilling reports nothing
   }
 
   void pageControlFiresOnlyForTheUser() {
