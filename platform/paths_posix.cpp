@@ -8,17 +8,11 @@
 #include <vector>
 
 #include "platform/io.h"
+#include "platform/letter_case.h"
 #include "platform/paths.h"
 
 namespace vexlor {
 namespace {
-
-char FoldAtoZ(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAtoZ(x) == FoldAtoZ(y); });
-}
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -38,7 +32,7 @@ std::string FindIgnoringCase(const std::string& folder, const std::string& name)
   std::vector<std::string> matches;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string entryName = entry->d_name;
-    if (SameName(entryName, name)) matches.push_back(entryName);
+    if (EqualIgnoringCase(entryName, name)) matches.push_back(entryName);
   }
   ::closedir(dir);
   if (matches.empty()) return {};

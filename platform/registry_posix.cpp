@@ -7,6 +7,7 @@
 
 #include "platform/ansi_codec.h"
 #include "platform/io.h"
+#include "platform/letter_case.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/wine_registry.h"
@@ -36,10 +37,7 @@ std::vector<std::string> KeyViews(const std::string& keyPath) {
   std::string path = keyPath;
   while (!path.empty() && path.front() == '\\') path.erase(0, 1);
   const std::string software = "software\\";
-  std::string head = path.substr(0, software.size());
-  for (char& c : head)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  if (head != software) return {path};
+  if (!EqualIgnoringCase(path.substr(0, software.size()), software)) return {path};
   return {path.substr(0, software.size()) + "Wow6432Node\\" + path.substr(software.size()), path};
 }
 
@@ -72,8 +70,7 @@ std::string WinePrefix() {
 
 std::string WindowsPathInPrefix(const std::string& prefix, const std::string& windowsPath) {
   if (prefix.empty() || windowsPath.size() < 2 || windowsPath[1] != ':') return {};
-  char letter = windowsPath[0];
-  if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
+  const char letter = FoldAtoZ(windowsPath[0]);
   if (letter < 'a' || letter > 'z') return {};
   const std::string link = prefix + "dosdevices/" + letter + ':';
   char target[PATH_MAX];

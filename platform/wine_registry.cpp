@@ -3,18 +3,10 @@
 #include <algorithm>
 
 #include "platform/ansi_codec.h"
+#include "platform/letter_case.h"
 
 namespace vexlor {
 namespace {
-
-char FoldAtoZ(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldAtoZ(a[i]) != FoldAtoZ(b[i])) return false;
-  return true;
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -122,7 +114,8 @@ std::optional<std::vector<WineRegistry::Value>> WineRegistry::KeyValues(std::str
       if (values) break;  // the wanted key's lines ended
       std::size_t pos = 1;
       const auto name = ReadEscaped(physical, pos, ']');
-      if (name && name->size() == wanted.size() && SameName(UnicodeToAnsi(*name), wanted)) values.emplace();
+      if (name && name->size() == wanted.size() && EqualIgnoringCase(UnicodeToAnsi(*name), wanted))
+        values.emplace();
       continue;
     }
     if (!values || physical.empty()) continue;
@@ -185,7 +178,7 @@ std::optional<std::string> WineRegistry::FindString(std::string_view keyPath,
   const auto values = KeyValues(keyPath);
   if (!values) return std::nullopt;
   for (const Value& value : *values) {
-    if (!SameName(value.name, valueName)) continue;
+    if (!EqualIgnoringCase(value.name, valueName)) continue;
     if (!IsStringType(value.type)) return std::nullopt;
     const std::size_t nul = value.text.find(u'\0');
     return UnicodeToAnsi(std::u16string_view(value.text).substr(0, nul));

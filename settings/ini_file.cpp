@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/letter_case.h"
+
 namespace vexlor {
 namespace {
 
@@ -11,15 +13,6 @@ std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
-}
-
-char FoldAtoZ(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldAtoZ(a[i]) != FoldAtoZ(b[i])) return false;
-  return true;
 }
 
 // The name of a section header line "[name]", or nothing.
@@ -118,12 +111,12 @@ std::optional<std::string> IniFile::Get(std::string_view section, std::string_vi
   for (const Line& line : lines_) {
     if (const auto name = SectionName(line.text)) {
       if (seenSection) break;  // only the first section of that name counts
-      inSection = SameName(*name, section);
+      inSection = EqualIgnoringCase(*name, section);
       seenSection = inSection;
       continue;
     }
     if (!inSection) continue;
-    if (const auto entry = SplitKeyLine(line.text); entry && SameName(entry->key, key))
+    if (const auto entry = SplitKeyLine(line.text); entry && EqualIgnoringCase(entry->key, key))
       return std::string(Unquote(entry->value));
   }
   return std::nullopt;
@@ -152,14 +145,14 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     const std::string& text = lines_[i].text;
     if (const auto name = SectionName(text)) {
       if (sectionLine != lines_.size()) break;
-      if (SameName(*name, section)) {
+      if (EqualIgnoringCase(*name, section)) {
         sectionLine = i;
         insertAt = i + 1;
       }
       continue;
     }
     if (sectionLine == lines_.size()) continue;
-    if (const auto entry = SplitKeyLine(text); entry && SameName(entry->key, key)) {
+    if (const auto entry = SplitKeyLine(text); entry && EqualIgnoringCase(entry->key, key)) {
       lines_[i].text = newLine;
       return;
     }
