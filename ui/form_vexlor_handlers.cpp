@@ -440,56 +440,54 @@ void TFormVexlor::ButtonSaveClick() {
     const std::string path = BrowserPath(*this);
     return !path.empty() && path == loaded.path ? path : std::string();
   };
+  // Each write clears its flag only once it has returned. The backup is made
+  // only for a write that the kept parts allow, so a refused write (the
+  // writer raises why) leaves no stray backup behind.
+  auto backupIfWritable = [this](const std::string& path, const KeptSource& kept) {
+    if (kept.ok && kept.path == path) BackupIfEnabled(path);
+  };
+  auto saveProfile = [&](const std::string& path, const std::string& name) {
+    backupIfWritable(path, files.profileSource);
+    files.WritePlayerFile(path, name);
+    nameModified = false;
+  };
+  auto saveControls = [&](const std::string& path) {
+    backupIfWritable(path, files.linesSource);
+    files.WriteControlsFile(path);
+    talkModified = false;
+  };
+  auto saveConfig = [&](const std::string& path, const std::string& name) {
+    backupIfWritable(path, files.linesSource);
+    files.WriteConfigFile(path, name);
+    nameModified = false;
+  };
   switch (SourceKind) {
     case TSourceKind::None: break;
     case TSourceKind::SamPlayer: {
       const int player = RadioSamPlayer->ItemIndex();
       if (player < 0) break;
-      if (nameModified) {
-        const std::string path = ProfilePath(samGamePath, player);
-        BackupIfEnabled(path);
-        files.WritePlayerFile(path, playerName);
-        nameModified = false;
-      }
-      if (talkModified) {
-        const std::string path = ControlsPath(samGamePath, player);
-        BackupIfEnabled(path);
-        files.WriteControlsFile(path);
-        talkModified = false;
-      }
+      if (nameModified) saveProfile(ProfilePath(samGamePath, player), playerName);
+      if (talkModified) saveControls(ControlsPath(samGamePath, player));
       break;
     }
     case TSourceKind::Q3Game: {
       const int game = RadioQ3Engine->ItemIndex();
-      if (game < 0 || !nameModified) break;
-      const std::string path = EngineConfigPath(*this, game);
-      BackupIfEnabled(path);
-      files.WriteConfigFile(path, EditNameBytes());
-      nameModified = false;
+      if (game >= 0 && nameModified) saveConfig(EngineConfigPath(*this, game), EditNameBytes());
       break;
     }
     case TSourceKind::PlayerFile: {
       const std::string path = browserTarget(files.profileSource);
-      if (path.empty() || !nameModified) break;
-      BackupIfEnabled(path);
-      files.WritePlayerFile(path, EditNameBytes());
-      nameModified = false;
+      if (!path.empty() && nameModified) saveProfile(path, EditNameBytes());
       break;
     }
     case TSourceKind::ControlsFile: {
       const std::string path = browserTarget(files.linesSource);
-      if (path.empty() || !talkModified) break;
-      BackupIfEnabled(path);
-      files.WriteControlsFile(path);
-      talkModified = false;
+      if (!path.empty() && talkModified) saveControls(path);
       break;
     }
     case TSourceKind::ConfigFile: {
       const std::string path = browserTarget(files.linesSource);
-      if (path.empty() || !nameModified) break;
-      BackupIfEnabled(path);
-      files.WriteConfigFile(path, EditNameBytes());
-      nameModified = false;
+      if (!path.empty() && nameModified) saveConfig(path, EditNameBytes());
       break;
     }
   }

@@ -242,7 +242,8 @@ class SavingTest : public QObject {
     QVERIFY(tree.Dialog().errors[0].contains("Player2.plr"));
     QVERIFY(w->nameModified);
     QVERIFY(w->EditName->isModified());
-    // The backup of the file's own content was made; the file is untouched.
+    // A refused write makes no backup and leaves the file untouched.
+    QVERIFY(!Exists(tree.Path("games/tfe/Players/Player2.plr_Backup")));
     QCOMPARE(tree.Bytes("games/tfe/Players/Player2.plr"), tree.files["games/tfe/Players/Player2.plr"]);
 
     // A profile read well, then cut short outside the program and read again.
