@@ -57,17 +57,20 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
   });
 }
 
-void TDriveComboBox::ShowDriveOf(const QString& folder) {
-  int best = -1;
-  qsizetype bestLength = -1;
+QString TDriveComboBox::DriveOf(const QString& folder) const {
+  if (QDir::isRelativePath(folder)) return {};
+  const QString native = QDir::toNativeSeparators(folder);
+  QString best;
   for (int i = 0; i < count(); ++i) {
     const QString root = itemText(i);
-    if (IsUnder(folder, root) && root.size() > bestLength) {
-      best = i;
-      bestLength = root.size();
-    }
+    if (IsUnder(native, root) && root.size() > best.size()) best = root;
   }
-  if (best >= 0) setCurrentIndex(best);
+  return best;
+}
+
+void TDriveComboBox::ShowDriveOf(const QString& folder) {
+  const int index = findText(DriveOf(folder));
+  if (index >= 0) setCurrentIndex(index);
 }
 
 QString TDriveComboBox::Drive() const { return currentText(); }

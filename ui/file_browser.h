@@ -25,6 +25,9 @@ class TDriveComboBox : public QComboBox {
   // The drive (volume root) holding `folder`, selected without moving the
   // folder list.
   void ShowDriveOf(const QString& folder);
+  // The drive (volume root) that holds `folder`, whether or not the folder
+  // exists; empty for a relative name or an unknown drive.
+  QString DriveOf(const QString& folder) const;
   QString Drive() const;
 
  private:

@@ -542,8 +542,14 @@ void TFormVexlor::LoadSettings() {
   EditConfigQ3APath->setText(PathToQString(v.q3aPath));
   EditConfigQ3TAPath->setText(PathToQString(v.q3taPath));
   EditConfigRtCWPath->setText(PathToQString(v.rtcwPath));
-  // A folder that does not exist leaves the folder list where it is.
-  ComboDirectory->SetDirectory(PathToQString(v.lastOpenPath));
+  // A folder that does not exist leaves the folder list where it is, unless
+  // it names another existing drive: then the list shows that drive.
+  const QString lastOpen = PathToQString(v.lastOpenPath);
+  if (!ComboDirectory->SetDirectory(lastOpen)) {
+    const QString drive = ComboDrive->DriveOf(lastOpen);
+    if (!drive.isEmpty() && drive != ComboDrive->DriveOf(ComboDirectory->Directory()))
+      ComboDirectory->SetDirectory(drive);
+  }
   ComboSamGameTag = v.samGame;
   ComboBackFlash->setCurrentIndex(v.flashBack >= 0 && v.flashBack < ComboBackFlash->count() ? v.flashBack
                                                                                             : -1);

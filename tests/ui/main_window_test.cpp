@@ -187,6 +187,25 @@ class MainWindowTest : public QObject {
     QVERIFY(saved == expected);
   }
 
+  // A missing "LastOpenPath" (here the default "Players/" after an empty
+  // First Encounter folder, and a missing absolute folder) is no error: the
+  // folder list stays where it was.
+  void missingLastFolderKeepsTheFolderList_data() {
+    QTest::addColumn<QString>("lastOpenPath");
+    QTest::newRow("default after an empty folder") << "";
+    QTest::newRow("missing folder") << "/no/such/folder/Players/";
+  }
+  void missingLastFolderKeepsTheFolderList() {
+    QFETCH(QString, lastOpenPath);
+    WindowWorld world;
+    SettingsValues stored;
+    stored.lastOpenPath = lastOpenPath.toStdString();
+    WriteSettingsValues(world.SettingsPath(), stored);
+    auto w = world.MakeWindow();
+    QCOMPARE(w->ComboDirectory->Directory(), QDir::toNativeSeparators(QDir::currentPath()));
+    QVERIFY(Dialogs::Script().errors.isEmpty());
+  }
+
   void swatchesShowThePaletteWithTheirTags() {
     WindowWorld world;
     auto w = world.MakeWindow();
