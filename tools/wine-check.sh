@@ -17,10 +17,12 @@ jobs=${VEXLOR_JOBS:-4}
 
 cxx=x86_64-w64-mingw32-g++-posix
 wine=$(command -v wine64 || true)
-[[ -z $wine && -x /usr/lib/wine/wine64 ]] && wine=/usr/lib/wine/wine64
-for need in "$cxx" "$wine" /usr/src/googletest/CMakeLists.txt; do
-  [[ -n $need ]] && { command -v "$need" >/dev/null || [[ -e $need ]]; } ||
-    { echo "wine-check: missing $need (see tools/deps.d/wine.txt)" >&2; exit 1; }
+if [[ -z $wine && -x /usr/lib/wine/wine64 ]]; then wine=/usr/lib/wine/wine64; fi
+for need in "$cxx" "${wine:-wine64}" /usr/src/googletest/CMakeLists.txt; do
+  if ! command -v "$need" >/dev/null && [[ ! -e $need ]]; then
+    echo "wine-check: missing $need (see tools/deps.d/wine.txt)" >&2
+    exit 1
+  fi
 done
 
 mkdir -p "$out"
