@@ -117,6 +117,15 @@ class SourceSelectionTest : public QObject {
     QCOMPARE(Entries(w->RadioSamPlayer).at(7), QString("&8 not found"));
   }
 
+  void theSavedGameIsChosenAtStart() {
+    GameTree tree;
+    tree.settings["SamGame"] = "1";
+    auto w = tree.Open();
+    QCOMPARE(w->ComboSamGame->currentIndex(), 1);
+    QCOMPARE(Entries(w->RadioSamPlayer).at(0), QString("&1 : SeOne"));
+    QCOMPARE(w->ComboSamGameTag, 0);
+  }
+
   void aFolderTypedWithoutItsSeparatorStillFindsItsFiles() {
     GameTree tree;
     tree.settings["SamTSEPath"] = tree.Path("games/tfe");
