@@ -78,7 +78,8 @@ std::string FolderOf(const QLineEdit* box) {
   return folder;
 }
 
-// The file of a Serious Sam player, folder + "Players|Player%d.plr" and the like.
+// A file of Serious Sam player N: the game folder, then `folder`, then the
+// name made from `pattern`.
 std::string PlayerFilePath(const std::string& gamePath, const char* folder, const char* pattern, int player) {
   char name[32];
   std::snprintf(name, sizeof name, pattern, player);
@@ -116,13 +117,6 @@ std::string HexDigits(Color color) {
   std::snprintf(text, sizeof text, "%02X%02X%02X", RedOf(color), GreenOf(color), BlueOf(color));
   return text;
 }
-
-}  // namespace
-
-// ---------------------------------------------------------------------------
-// Built file names and list refills
-
-namespace {
 
 std::string EngineConfigPath(const TFormVexlor& form, int game) {
   const std::array<const QLineEdit*, 3> folders = {form.EditConfigQ3APath, form.EditConfigQ3TAPath,
