@@ -15,8 +15,11 @@ bool UnitFiles::ReadConfigFile(const std::string& path, std::string& name) {
   NameLineIndex = -1;
   if (path.empty()) return false;
 
-  const FileBytes content = ReadTextFile(path);
-  LineReader lines(content.View());
+  // The kept lines stay in the file's own buffer, moved to its front.
+  FileBytes content = ReadTextFile(path);
+  const std::string_view text = content.View();
+  OtherLines.AdoptFileBytes(std::move(content));
+  LineReader lines(text);
   for (int n = 0; lines.HasText(); ++n) {
     const std::string_view line = lines.Next();
     if (BeginsFolded(line, "name")) {
@@ -28,7 +31,7 @@ bool UnitFiles::ReadConfigFile(const std::string& path, std::string& name) {
       name = StripLabel("seta name", line);
       NameLineIndex = n;
     } else {
-      OtherLines.push_back(line);
+      OtherLines.KeepInPlace(line);
     }
   }
   if (name.size() > 2) {
@@ -48,16 +51,14 @@ void UnitFiles::WriteConfigFile(const std::string& path, const std::string& name
   nameLine += name;
   nameLine += "\"\r\n";
 
-  std::string out;
-  out.reserve(OtherLines.byteCount() + 2 * OtherLines.size() + nameLine.size());
+  TextFileWriter out(path);
   const std::size_t count = OtherLines.size();
   for (std::size_t i = 0; i < count; ++i) {
-    if (static_cast<std::ptrdiff_t>(i) == NameLineIndex) out += nameLine;
-    out += OtherLines[i];
-    out += "\r\n";
+    if (static_cast<std::ptrdiff_t>(i) == NameLineIndex) out << nameLine;
+    out << OtherLines[i] << "\r\n";
   }
-  if (NameLineIndex >= 0 && static_cast<std::size_t>(NameLineIndex) >= count) out += nameLine;
-  WriteFileAtomically(path, out);
+  if (NameLineIndex >= 0 && static_cast<std::size_t>(NameLineIndex) >= count) out << nameLine;
+  out.Commit();
 }
 
 }  // namespace vexlor

@@ -50,22 +50,12 @@ class KeyRemover {
   std::bitset<96> removed_;
 };
 
-void AppendBlock(std::string& out, std::string_view name, std::string_view key1, std::string_view key2,
-                 std::string_view pressedHead, std::string_view pressed, std::string_view pressedTail,
-                 std::string_view released) {
-  out += "Button\n Name: ";
-  out += name;
-  out += "\n Key1: ";
-  out += key1;
-  out += "\n Key2: ";
-  out += key2;
-  out += "\r\n Pressed:  ";
-  out += pressedHead;
-  out += pressed;
-  out += pressedTail;
-  out += "\r\n Released: ";
-  out += released;
-  out += "\r\n";
+void WriteBlock(TextFileWriter& out, std::string_view name, std::string_view key1, std::string_view key2,
+                std::string_view pressedHead, std::string_view pressed, std::string_view pressedTail,
+                std::string_view released) {
+  out << "Button\n Name: " << name << "\n Key1: " << key1 << "\n Key2: " << key2
+      << "\r\n Pressed:  " << pressedHead << pressed << pressedTail << "\r\n Released: " << released
+      << "\r\n";
 }
 
 }  // namespace
@@ -83,18 +73,21 @@ bool UnitFiles::ReadControlsFile(const std::string& path) {
   KeyRemover remover(keyList);
   if (path.empty()) return false;
 
-  const FileBytes content = ReadTextFile(path);
+  // The kept lines stay in the file's own buffer, moved to its front.
+  FileBytes content = ReadTextFile(path);
+  const std::string_view text = content.View();
+  OtherLines.AdoptFileBytes(std::move(content));
   // Room for every block at once: no moving of blocks while the list grows.
   std::size_t blockCount = 0;
-  for (LineReader scan(content.View()); scan.HasText();)
+  for (LineReader scan(text); scan.HasText();)
     if (BeginsFolded(scan.Next(), "button")) ++blockCount;
   OtherControls.reserve(blockCount);
 
-  LineReader lines(content.View());
+  LineReader lines(text);
   while (lines.HasText()) {
     const std::string_view line = lines.Next();
     if (!BeginsFolded(line, "button")) {
-      OtherLines.push_back(line);
+      OtherLines.KeepInPlace(line);
       continue;
     }
     TControl block;
@@ -119,33 +112,24 @@ void UnitFiles::WriteControlsFile(const std::string& path) {
   RequireKeptLines(*this, LinesKind::Controls, "controls", path);
   const TalkList& talks = keys_.Talks();
 
-  std::size_t size =
-      OtherLines.byteCount() + 2 * OtherLines.size() + 80 * (talks.Count() + OtherControls.size());
   for (std::size_t i = 0; i < talks.Count(); ++i) {
     const auto index = static_cast<std::ptrdiff_t>(i);
     const std::string& name = talks.Name(index);
     const QELTTalk& talk = talks.Talk(index);
     if (HasLineBreak(name) || HasLineBreak(talk.Key) || HasLineBreak(talk.Text))
       ThrowIoError("Cannot write " + Quoted(path), "the talk action " + Quoted(name) + " holds a line break");
-    size += name.size() + talk.Key.size() + talk.Text.size();
   }
-  for (const TControl& c : OtherControls)
-    size += c.Name.size() + c.Key1.size() + c.Key2.size() + c.Pressed.size() + c.Released.size();
-  std::string out;
-  out.reserve(size);
 
+  TextFileWriter out(path);
   for (std::size_t i = 0; i < talks.Count(); ++i) {
     const auto index = static_cast<std::ptrdiff_t>(i);
     const QELTTalk& talk = talks.Talk(index);
-    AppendBlock(out, talks.Name(index), talk.Key, "None", kSayOpen, talk.Text, kSayClose, ";");
+    WriteBlock(out, talks.Name(index), talk.Key, "None", kSayOpen, talk.Text, kSayClose, ";");
   }
   for (const TControl& c : OtherControls)
-    AppendBlock(out, c.Name, c.Key1, c.Key2, "", c.Pressed, "", c.Released);
-  for (std::string_view line : OtherLines) {
-    out += line;
-    out += "\r\n";
-  }
-  WriteFileAtomically(path, out);
+    WriteBlock(out, c.Name, c.Key1, c.Key2, "", c.Pressed, "", c.Released);
+  for (std::string_view line : OtherLines) out << line << "\r\n";
+  out.Commit();
 }
 
 }  // namespace vexlor

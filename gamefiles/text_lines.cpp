@@ -86,6 +86,25 @@ void RequireKeptLines(const UnitFiles& files, LinesKind kind, const char* what, 
   if (!files.linesSource.ok) ThrowIoError(refused, "its last read did not complete");
 }
 
+TextFileWriter::TextFileWriter(const std::string& path) : file_(path) { buffer_.reserve(kChunk); }
+
+TextFileWriter& TextFileWriter::WriteThrough(std::string_view bytes) {
+  file_.Write(buffer_);
+  buffer_.clear();
+  if (bytes.size() >= kChunk) {
+    file_.Write(bytes);
+  } else {
+    buffer_ += bytes;
+  }
+  return *this;
+}
+
+void TextFileWriter::Commit() {
+  file_.Write(buffer_);
+  buffer_.clear();
+  file_.Commit();
+}
+
 std::string_view LineReader::Next() {
   if (pos_ >= text_.size()) return {};
   const char* begin = text_.data() + pos_;
@@ -106,9 +125,19 @@ TextLines::TextLines(std::initializer_list<std::string_view> lines) {
   for (std::string_view line : lines) push_back(line);
 }
 
+TextLines::TextLines(const TextLines& other) : bytes_(other.bytes_.Size()), ends_(other.ends_) {
+  if (other.bytes_.Size() > 0) std::memcpy(bytes_.Data(), other.bytes_.Data(), other.bytes_.Size());
+  bytes_.SetSize(other.bytes_.Size());
+}
+
+TextLines& TextLines::operator=(const TextLines& other) {
+  if (this != &other) *this = TextLines(other);
+  return *this;
+}
+
 std::string_view TextLines::operator[](std::size_t index) const {
   const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-  return std::string_view(bytes_).substr(begin, ends_[index] - begin);
+  return {bytes_.Data() + begin, ends_[index] - begin};
 }
 
 std::string_view TextLines::at(std::size_t index) const {
@@ -117,16 +146,43 @@ std::string_view TextLines::at(std::size_t index) const {
 }
 
 void TextLines::push_back(std::string_view line) {
-  if (line.size() > std::numeric_limits<std::uint32_t>::max() - bytes_.size())
+  const std::size_t size = bytes_.Size();
+  if (line.size() > std::numeric_limits<std::uint32_t>::max() - size)
     throw std::length_error("TextLines: more than 4 GB of text");
-  bytes_.append(line);
-  ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+  if (line.size() > bytes_.Capacity() - size) {
+    FileBytes larger(std::max<std::size_t>({2 * bytes_.Capacity(), size + line.size(), 256}));
+    if (size > 0) std::memcpy(larger.Data(), bytes_.Data(), size);
+    bytes_ = std::move(larger);
+  }
+  if (!line.empty()) std::memcpy(bytes_.Data() + size, line.data(), line.size());
+  bytes_.SetSize(size + line.size());
+  ends_.push_back(static_cast<std::uint32_t>(size + line.size()));
 }
 
 void TextLines::clear() {
   // Give the memory back: a huge file read once should not stay resident.
-  std::string().swap(bytes_);
+  bytes_ = FileBytes();
   std::vector<std::uint32_t>().swap(ends_);
+}
+
+void TextLines::AdoptFileBytes(FileBytes bytes) {
+  clear();
+  if (bytes.Capacity() > std::numeric_limits<std::uint32_t>::max())
+    throw std::length_error("TextLines: more than 4 GB of text");
+  bytes_ = std::move(bytes);
+  bytes_.SetSize(0);
+}
+
+void TextLines::KeepInPlace(std::string_view line) {
+  char* const end = bytes_.Data() + bytes_.Size();
+  const auto first = reinterpret_cast<std::uintptr_t>(line.data());
+  const auto start = reinterpret_cast<std::uintptr_t>(end);
+  const std::size_t room = bytes_.Capacity() - bytes_.Size();
+  if (first < start || first - start > room || line.size() > room - (first - start))
+    throw std::logic_error("TextLines: a line kept in place lies outside the adopted bytes");
+  if (line.data() != end) std::memmove(end, line.data(), line.size());
+  bytes_.SetSize(bytes_.Size() + line.size());
+  ends_.push_back(static_cast<std::uint32_t>(bytes_.Size()));
 }
 
 }  // namespace vexlor

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/io.h"
+
 namespace vexlor {
 
 // Files larger than this are refused with an IoError: the games' text files
@@ -30,6 +32,8 @@ class FileBytes {
   explicit FileBytes(std::size_t capacity);
   std::string_view View() const { return {data_.get(), size_}; }
   char* Data() { return data_.get(); }
+  const char* Data() const { return data_.get(); }
+  std::size_t Size() const { return size_; }
   std::size_t Capacity() const { return capacity_; }
   void SetSize(std::size_t size) { size_ = size; }
 
@@ -58,6 +62,27 @@ void RequireKeptLines(const UnitFiles& files, LinesKind kind, const char* what, 
 // True when a value holds a line feed, which written out would start a new
 // line and break the file's structure: the writers refuse such values.
 inline bool HasLineBreak(std::string_view value) { return value.find('\n') != std::string_view::npos; }
+
+// Writes a text file through AtomicFileWriter in chunks of 64 KB, so a large
+// file is neither built whole in memory nor written in many small calls.
+class TextFileWriter {
+ public:
+  explicit TextFileWriter(const std::string& path);
+  TextFileWriter& operator<<(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() >= kChunk) return WriteThrough(bytes);
+    buffer_ += bytes;
+    return *this;
+  }
+  // Writes what is left and puts the file in place (AtomicFileWriter::Commit).
+  void Commit();
+
+ private:
+  TextFileWriter& WriteThrough(std::string_view bytes);
+
+  static constexpr std::size_t kChunk = 64 * 1024;
+  AtomicFileWriter file_;
+  std::string buffer_;
+};
 
 // Hands out the lines of a text one by one.
 class LineReader {
@@ -114,6 +139,10 @@ class TextLines {
 
   TextLines() = default;
   TextLines(std::initializer_list<std::string_view> lines);
+  TextLines(const TextLines& other);
+  TextLines& operator=(const TextLines& other);
+  TextLines(TextLines&&) noexcept = default;
+  TextLines& operator=(TextLines&&) noexcept = default;
 
   std::size_t size() const { return ends_.size(); }
   bool empty() const { return ends_.empty(); }
@@ -128,14 +157,22 @@ class TextLines {
   void push_back(std::string_view line);
   void clear();
   // The total number of bytes of all lines.
-  std::size_t byteCount() const { return bytes_.size(); }
+  std::size_t byteCount() const { return bytes_.Size(); }
+
+  // Empties the list and takes over the bytes of a file read whole, so that
+  // its lines can be kept without copying them elsewhere: each KeepInPlace
+  // call takes the next kept line, a view into those very bytes at or after
+  // the end of the lines kept so far (lines in file order), and moves it
+  // there. A line outside that range is a std::logic_error.
+  void AdoptFileBytes(FileBytes bytes);
+  void KeepInPlace(std::string_view line);
 
   friend bool operator==(const TextLines& a, const TextLines& b) {
-    return a.ends_ == b.ends_ && a.bytes_ == b.bytes_;
+    return a.ends_ == b.ends_ && a.bytes_.View() == b.bytes_.View();
   }
 
  private:
-  std::string bytes_;
+  FileBytes bytes_;
   std::vector<std::uint32_t> ends_;
 };
 

@@ -73,5 +73,29 @@ TEST(TextLines, KeepsEveryLineExactly) {
   EXPECT_EQ(lines, TextLines{});
 }
 
+TEST(TextLines, KeepsLinesInPlaceInAnAdoptedBuffer) {
+  const std::string text = "keep\ndrop\r\nalso\n";
+  FileBytes bytes(text.size());
+  text.copy(bytes.Data(), text.size());
+  bytes.SetSize(text.size());
+  const std::string_view view = bytes.View();
+
+  TextLines lines{"old"};
+  lines.AdoptFileBytes(std::move(bytes));
+  EXPECT_TRUE(lines.empty());
+  LineReader reader(view);
+  lines.KeepInPlace(reader.Next());
+  reader.Next();
+  lines.KeepInPlace(reader.Next());
+  EXPECT_EQ(lines, (TextLines{"keep", "also"}));
+  EXPECT_THROW(lines.KeepInPlace(view.substr(0, 1)), std::logic_error);  // behind the kept lines
+  EXPECT_THROW(lines.KeepInPlace("elsewhere"), std::logic_error);
+
+  const TextLines copy = lines;
+  lines.push_back("more");  // grows out of the adopted buffer
+  EXPECT_EQ(copy, (TextLines{"keep", "also"}));
+  EXPECT_EQ(lines, (TextLines{"keep", "also", "more"}));
+}
+
 }  // namespace
 }  // namespace vexlor
