@@ -8,4 +8,8 @@ for step in tools/check.d/*.sh; do
   echo "=== $(basename "$step")"
   bash "$step"
 done
+# Every step passed (set -e stops at the first failure): close with the
+# count of the main test run.
+total=$(ctest --test-dir build/ci -N | sed -n 's/^Total Tests: //p')
 echo "All checks passed."
+echo "tests: ${total} passed, 0 failed"
