@@ -547,7 +547,10 @@ void TFormVexlor::ButtonKillTagsClick() {
 }
 
 void TFormVexlor::Q3SwatchClick(TPanel* Sender) {
-  if (Sender) InsertTagAtCursor("^" + std::to_string(Sender->Tag()));
+  if (!Sender) return;
+  std::string tag = "^";
+  tag += std::to_string(Sender->Tag());
+  InsertTagAtCursor(tag);
 }
 
 }  // namespace vexlor

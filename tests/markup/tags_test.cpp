@@ -168,7 +168,7 @@ TEST(DecodeTag, ReadsTheTagAtTheGivenIndex) {
 
 TEST(DecodeTag, Q3CodesSetOnlyTheColour) {
   for (int d = 0; d <= 9; ++d) {
-    const std::string text = "^" + std::to_string(d) + "x";
+    const std::string text{'^', static_cast<char>('0' + d), 'x'};
     TagState state;
     state.color = MakeColor(9, 9, 9);
     EXPECT_EQ(DecodeTag(text, 0, Dialect::Q3, state), 2u) << text;
