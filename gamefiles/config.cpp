@@ -4,6 +4,7 @@
 #include "gamefiles/text_lines.h"
 #include "gamefiles/unit_files.h"
 #include "platform/io.h"
+#include "platform/letter_case.h"
 
 namespace vexlor {
 
@@ -22,11 +23,11 @@ bool UnitFiles::ReadConfigFile(const std::string& path, std::string& name) {
   LineReader lines(text);
   for (int n = 0; lines.HasText(); ++n) {
     const std::string_view line = lines.Next();
-    if (BeginsFolded(line, "name")) {
+    if (StartsWithIgnoringCase(line, "name")) {
       NameLineForm = false;
       name = StripLabel("name", line);
       NameLineIndex = n;
-    } else if (BeginsFolded(line, "seta name")) {
+    } else if (StartsWithIgnoringCase(line, "seta name")) {
       NameLineForm = true;
       name = StripLabel("seta name", line);
       NameLineIndex = n;

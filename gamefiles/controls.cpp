@@ -6,6 +6,7 @@
 #include "gamefiles/text_lines.h"
 #include "gamefiles/unit_files.h"
 #include "platform/io.h"
+#include "platform/letter_case.h"
 
 namespace vexlor {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 constexpr std::string_view kSayOpen = "say(\"";
 constexpr std::string_view kSayClose = "\");";
 
-bool IsTalkName(std::string_view name) { return ContainsFolded(name, " talk "); }
+bool IsTalkName(std::string_view name) { return FindIgnoringCase(name, " talk ") != std::string_view::npos; }
 
 // Takes the keys of the other bindings out of a freshly filled KeyList. The
 // list then holds each key name once, so a key that is no key name, or that
@@ -32,18 +33,13 @@ class KeyRemover {
   static int KeyNameIndex(std::string_view key) {
     static const std::unordered_map<std::string, int> indexes = [] {
       std::unordered_map<std::string, int> map;
-      for (std::size_t i = 0; i < KeyNames.size(); ++i) map.emplace(Folded(KeyNames[i]), static_cast<int>(i));
+      for (std::size_t i = 0; i < KeyNames.size(); ++i)
+        map.emplace(LowerAtoZ(KeyNames[i]), static_cast<int>(i));
       return map;
     }();
     if (key.size() > 16) return -1;  // longer than every key name
-    const auto found = indexes.find(Folded(key));
+    const auto found = indexes.find(LowerAtoZ(key));
     return found == indexes.end() ? -1 : found->second;
-  }
-  static std::string Folded(std::string_view text) {
-    std::string folded(text);
-    for (char& c : folded)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return folded;
   }
 
   KeyList& list_;
@@ -80,13 +76,13 @@ bool UnitFiles::ReadControlsFile(const std::string& path) {
   // Room for every block at once: no moving of blocks while the list grows.
   std::size_t blockCount = 0;
   for (LineReader scan(text); scan.HasText();)
-    if (BeginsFolded(scan.Next(), "button")) ++blockCount;
+    if (StartsWithIgnoringCase(scan.Next(), "button")) ++blockCount;
   OtherControls.reserve(blockCount);
 
   LineReader lines(text);
   while (lines.HasText()) {
     const std::string_view line = lines.Next();
-    if (!BeginsFolded(line, "button")) {
+    if (!StartsWithIgnoringCase(line, "button")) {
       OtherLines.KeepInPlace(line);
       continue;
     }

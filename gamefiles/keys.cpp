@@ -2,18 +2,10 @@
 #include <string>
 
 #include "gamefiles/unit_keys.h"
+#include "platform/letter_case.h"
 
 namespace vexlor {
 namespace {
-
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  return true;
-}
 
 std::size_t CheckedIndex(std::ptrdiff_t index, std::size_t count) {
   if (index < 0 || static_cast<std::size_t>(index) >= count) throw ListIndexError(index);
@@ -82,9 +74,9 @@ void FillKeyList(KeyList& list) {
 }
 
 void RemoveKey(KeyList& list, std::string_view key) {
-  if (EqualFolded(key, "none")) return;
+  if (EqualIgnoringCase(key, "none")) return;
   for (auto it = list.begin(); it != list.end(); ++it) {
-    if (EqualFolded(*it, key)) {
+    if (EqualIgnoringCase(*it, key)) {
       list.erase(it);
       return;
     }

@@ -42,36 +42,6 @@ FileBytes ReadTextFile(const std::string& path) {
   return content;
 }
 
-namespace {
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-}  // namespace
-
-bool BeginsFolded(std::string_view text, std::string_view lower) {
-  if (text.size() < lower.size()) return false;
-  for (std::size_t i = 0; i < lower.size(); ++i)
-    if (Fold(text[i]) != lower[i]) return false;
-  return true;
-}
-
-bool ContainsFolded(std::string_view text, std::string_view lower) {
-  if (lower.empty()) return true;
-  if (lower.size() > text.size()) return false;
-  const std::size_t last = text.size() - lower.size();
-  if (lower[0] < 'a' || lower[0] > 'z') {
-    // Only the byte itself matches a first byte that is no letter: jump to it.
-    for (std::size_t at = 0; at <= last; ++at) {
-      const void* hit = std::memchr(text.data() + at, lower[0], last - at + 1);
-      if (!hit) return false;
-      at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-      if (BeginsFolded(text.substr(at), lower)) return true;
-    }
-    return false;
-  }
-  for (std::size_t at = 0; at <= last; ++at)
-    if (BeginsFolded(text.substr(at), lower)) return true;
-  return false;
-}
-
 void RequireKeptLines(const UnitFiles& files, LinesKind kind, const char* what, const std::string& path) {
   if (path.empty()) ThrowIoError("Cannot write a file without a name", "");
   const std::string refused = "Cannot write " + Quoted(path) + " as a " + what + " file";

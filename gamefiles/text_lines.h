@@ -46,12 +46,6 @@ class FileBytes {
 // The whole content of a text file of at most MaxTextFileSize bytes.
 FileBytes ReadTextFile(const std::string& path);
 
-// True when `text` begins with `lower` (lower-case), letters A-Z of `text`
-// folded to lower case.
-bool BeginsFolded(std::string_view text, std::string_view lower);
-// True when `text` contains `lower` (lower-case), letters A-Z folded.
-bool ContainsFolded(std::string_view text, std::string_view lower);
-
 class UnitFiles;
 enum class LinesKind;
 // Refuses, with an IoError naming the path, a write of the kept lines of

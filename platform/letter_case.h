@@ -2,6 +2,7 @@
 // every other byte stands for itself.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,11 +16,24 @@ inline std::string LowerAtoZ(std::string_view text) {
   return lower;
 }
 
-inline bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldAtoZ(a[i]) != FoldAtoZ(b[i])) return false;
+inline bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (FoldAtoZ(text[i]) != FoldAtoZ(prefix[i])) return false;
   return true;
+}
+
+inline bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsWithIgnoringCase(a, b);
+}
+
+// Where `needle` first occurs in `text` ignoring letter case; npos when it
+// does not, or when it is empty.
+inline std::size_t FindIgnoringCase(std::string_view text, std::string_view needle) {
+  if (needle.empty() || needle.size() > text.size()) return std::string_view::npos;
+  for (std::size_t at = 0; at + needle.size() <= text.size(); ++at)
+    if (StartsWithIgnoringCase(text.substr(at), needle)) return at;
+  return std::string_view::npos;
 }
 
 }  // namespace vexlor

@@ -32,6 +32,7 @@
 #include "gamefiles/unit_keys.h"
 #include "markup/tags.h"
 #include "platform/io.h"
+#include "platform/letter_case.h"
 #include "platform/paths.h"
 #include "ui/adv_radio_group.h"
 #include "ui/dialogs.h"
@@ -92,15 +93,6 @@ std::string ProfilePath(const std::string& gamePath, int player) {
 
 std::string ControlsPath(const std::string& gamePath, int player) {
   return PlayerFilePath(gamePath, "Controls", "controls%d.ctl", player);
-}
-
-// Equal when equal after folding A-Z only.
-bool EqualsFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
 }
 
 // The extension of the file name at the end of the path: from its last "."
@@ -357,7 +349,7 @@ void TFormVexlor::ComboTalkActionChange() {
   SetEditNameBytes(talk.Text);
   int keyIndex = -1;
   for (int i = 0; i < ComboTalkKeys->count() && keyIndex < 0; ++i)
-    if (EqualsFolded(QStringToAnsi(ComboTalkKeys->itemText(i)), talk.Key)) keyIndex = i;
+    if (EqualIgnoringCase(QStringToAnsi(ComboTalkKeys->itemText(i)), talk.Key)) keyIndex = i;
   ComboTalkKeys->setCurrentIndex(keyIndex);
 }
 
