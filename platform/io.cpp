@@ -29,9 +29,13 @@ void InputFile::ReadExact(char* buffer, std::size_t count) {
 
 std::string ReadWholeFile(const std::string& path) {
   InputFile file(path);
+  return ReadWholeFile(file);
+}
+
+std::string ReadWholeFile(InputFile& file) {
   std::string content;
   const std::uint64_t size = file.Size();
-  if (size > content.max_size()) ThrowIoError("Cannot read " + Quoted(path), "the file is too large");
+  if (size > content.max_size()) ThrowIoError("Cannot read " + Quoted(file.Path()), "the file is too large");
   content.resize(static_cast<std::size_t>(size));
   std::size_t done = 0;
   while (done < content.size()) {

@@ -60,6 +60,8 @@ class InputFile {
 
 // The whole content of a file.
 std::string ReadWholeFile(const std::string& path);
+// The whole content of an open file that nothing has been read from yet.
+std::string ReadWholeFile(InputFile& file);
 
 // Writes a file through a temporary file beside it. Nothing reaches the
 // target before Commit(); a writer destroyed without Commit() removes its

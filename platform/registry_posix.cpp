@@ -1,7 +1,5 @@
 // The machine registry read from the Wine prefix, for players who run the
 // Windows games under Wine.
-#include <sys/stat.h>
-
 #include <climits>
 #include <cstdlib>
 
@@ -24,8 +22,9 @@ std::optional<WineRegistry> MachineRegistry() {
   const std::string path = prefix + "system.reg";
   if (!FileExists(path)) return std::nullopt;
   try {
-    if (InputFile(path).Size() > kMaxRegistrySize) return std::nullopt;
-    return WineRegistry(ReadWholeFile(path));
+    InputFile file(path);
+    if (file.Size() > kMaxRegistrySize) return std::nullopt;
+    return WineRegistry(ReadWholeFile(file));
   } catch (const IoError&) {
     return std::nullopt;
   }

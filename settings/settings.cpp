@@ -28,16 +28,13 @@ constexpr std::array<RegistryPlace, 5> kRegistryPlaces = {{
      true},
 }};
 
-// The file's text; nothing when it is missing, unreadable or too large.
-std::optional<std::string> ReadSettingsText(const std::string& path) {
-  if (!FileExists(path)) return std::nullopt;
-  try {
-    InputFile file(path);
-    if (file.Size() > kMaxSettingsFileSize) return std::nullopt;
-    return ReadWholeFile(path);
-  } catch (const IoError&) {
-    return std::nullopt;
-  }
+// The text of an existing settings file; raises IoError when it cannot be
+// read or is too large for a settings file.
+std::string ReadSettingsText(const std::string& path) {
+  InputFile file(path);
+  if (file.Size() > kMaxSettingsFileSize)
+    ThrowIoError("Cannot read " + Quoted(path), "the file is too large for a settings file");
+  return ReadWholeFile(file);
 }
 
 }  // namespace
@@ -69,7 +66,15 @@ std::string GameFolderFromRegistry(GameFolder game, const MachineStringReader& r
 
 SettingsValues ReadSettingsValues(const std::string& iniPath, const MachineStringReader& readRegistry,
                                   const WindowsPathMapper& mapPath) {
-  const IniFile ini(ReadSettingsText(iniPath).value_or(std::string()));
+  std::string text;
+  if (FileExists(iniPath)) {
+    try {
+      text = ReadSettingsText(iniPath);
+    } catch (const IoError&) {
+      // An unreadable file reads as one without keys.
+    }
+  }
+  const IniFile ini(text);
   const char* s = kSettingsSection;
   SettingsValues v;
   const auto folder = [&](const char* key, GameFolder game) {
@@ -103,10 +108,7 @@ void WriteSettingsValues(const std::string& iniPath, const SettingsValues& v) {
   if (FileExists(iniPath)) {
     // The other lines of an existing file are kept, so a file that cannot be
     // read is not replaced.
-    InputFile file(iniPath);
-    if (file.Size() > kMaxSettingsFileSize)
-      ThrowIoError("Cannot update " + Quoted(iniPath), "The file is too large for a settings file");
-    text = ReadWholeFile(iniPath);
+    text = ReadSettingsText(iniPath);
   } else {
     const std::size_t cut = iniPath.find_last_of(kPathSeparator);
     if (cut != std::string::npos && cut > 0 && !FolderExists(iniPath.substr(0, cut)))
