@@ -26,7 +26,7 @@ std::string WithSeparator(std::string folder) {
 
 // The entry of `folder` whose name equals `name` ignoring letter case; the
 // first in byte order when several do. Empty when none does.
-std::string FindIgnoringCase(const std::string& folder, const std::string& name) {
+std::string EntryIgnoringCase(const std::string& folder, const std::string& name) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return {};
   std::vector<std::string> matches;
@@ -91,7 +91,7 @@ std::string ResolveBuiltPath(const std::string& path) {
     }
     const std::string name = path.substr(pos, end - pos);
     if (name != "." && name != ".." && !Exists(resolved + name)) {
-      const std::string match = FindIgnoringCase(resolved, name);
+      const std::string match = EntryIgnoringCase(resolved, name);
       if (match.empty()) return path;
       resolved += match;
     } else {
