@@ -44,7 +44,7 @@ bool UnitFiles::ReadConfigFile(const std::string& path, std::string& name) {
 }
 
 void UnitFiles::WriteConfigFile(const std::string& path, const std::string& name) {
-  RequireKeptLines(*this, LinesKind::Config, "configuration", path);
+  RequireKeptLines(LinesKind::Config, "configuration", path);
   if (HasLineBreak(name)) ThrowIoError("Cannot write " + Quoted(path), "the name holds a line break");
   if (NameLineIndex == -1 && !name.empty()) NameLineIndex = 0;
 

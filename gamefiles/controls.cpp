@@ -105,7 +105,7 @@ bool UnitFiles::ReadControlsFile(const std::string& path) {
 }
 
 void UnitFiles::WriteControlsFile(const std::string& path) {
-  RequireKeptLines(*this, LinesKind::Controls, "controls", path);
+  RequireKeptLines(LinesKind::Controls, "controls", path);
   const TalkList& talks = keys_.Talks();
 
   for (std::size_t i = 0; i < talks.Count(); ++i) {

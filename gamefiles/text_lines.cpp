@@ -5,7 +5,6 @@
 #include <limits>
 #include <stdexcept>
 
-#include "gamefiles/unit_files.h"
 #include "gamefiles/unit_keys.h"
 #include "platform/io.h"
 
@@ -40,20 +39,6 @@ FileBytes ReadTextFile(const std::string& path) {
   }
   content.SetSize(done);
   return content;
-}
-
-void RequireKeptLines(const UnitFiles& files, LinesKind kind, const char* what, const std::string& path) {
-  if (path.empty()) ThrowIoError("Cannot write a file without a name", "");
-  const std::string refused = "Cannot write " + Quoted(path) + " as a " + what + " file";
-  if (files.linesKind != kind) {
-    ThrowIoError(refused, files.linesKind == LinesKind::None
-                              ? "no file of that kind has been read"
-                              : "the lines kept in memory come from a file of another kind");
-  }
-  if (files.linesSource.path.empty()) ThrowIoError(refused, "no file of that kind has been read");
-  if (files.linesSource.path != path)
-    ThrowIoError(refused, "the lines kept in memory were read from " + Quoted(files.linesSource.path));
-  if (!files.linesSource.ok) ThrowIoError(refused, "its last read did not complete");
 }
 
 TextFileWriter::TextFileWriter(const std::string& path) : file_(path) { buffer_.reserve(kChunk); }

@@ -46,13 +46,6 @@ class FileBytes {
 // The whole content of a text file of at most MaxTextFileSize bytes.
 FileBytes ReadTextFile(const std::string& path);
 
-class UnitFiles;
-enum class LinesKind;
-// Refuses, with an IoError naming the path, a write of the kept lines of
-// `kind` ("controls" or "configuration", as `what`) into `path` unless they
-// were read from that very file by a read of that kind that ran to its end.
-void RequireKeptLines(const UnitFiles& files, LinesKind kind, const char* what, const std::string& path);
-
 // True when a value holds a line feed, which written out would start a new
 // line and break the file's structure: the writers refuse such values.
 inline bool HasLineBreak(std::string_view value) { return value.find('\n') != std::string_view::npos; }

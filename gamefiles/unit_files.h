@@ -85,6 +85,11 @@ class UnitFiles {
   LinesKind linesKind = LinesKind::None;
 
  private:
+  // Refuses, with an IoError naming the path, a write of the kept lines of
+  // `kind` ("controls" or "configuration", as `what`) into `path` unless they
+  // were read from that very file by a read of that kind that ran to its end.
+  void RequireKeptLines(LinesKind kind, const char* what, const std::string& path) const;
+
   UnitKeys& keys_;
 };
 
