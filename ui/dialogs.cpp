@@ -65,7 +65,7 @@ bool Dialogs::AskYesNo(QWidget* parent, const QString& question) {
     script.answers.pop_front();
     return answer;
   }
-  NestedEventLoop loop;
+  OutermostEventScope loop;
   QMessageBox box(QMessageBox::Question, QStringLiteral("Quillfex v1.4"), question,
                   QMessageBox::Yes | QMessageBox::No, parent);
   box.setDefaultButton(QMessageBox::Yes);
@@ -82,7 +82,7 @@ bool Dialogs::ChooseColor(QWidget* parent, Color& color) {
     color = *chosen;
     return true;
   }
-  NestedEventLoop loop;
+  OutermostEventScope loop;
   QColorDialog dialog(ToQColor(color), parent);
   if (dialog.exec() != QDialog::Accepted) return false;
   color = FromQColor(dialog.selectedColor());
@@ -96,7 +96,7 @@ void Dialogs::ShowError(QWidget* parent, const QString& message) {
     script.errorCaptions << ApplicationTitle();
     return;
   }
-  NestedEventLoop loop;
+  OutermostEventScope loop;
   QMessageBox box(QMessageBox::Critical, ApplicationTitle(), message, QMessageBox::Ok, parent);
   box.exec();
 }

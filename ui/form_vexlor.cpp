@@ -616,6 +616,10 @@ void TFormVexlor::FormClose() {
 }
 
 void TFormVexlor::closeEvent(QCloseEvent* event) {
+  // Exit closes the window from inside its own handler, and Qt sends the
+  // close event at once: the close is an outermost event of its own, so a
+  // failed settings write is shown here and the window still closes.
+  OutermostEventScope outermost;
   RunEvent(this, [this] { FormClose(); });
   event->accept();
 }

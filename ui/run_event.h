@@ -5,8 +5,10 @@
 // raised anywhere inside the handler, or inside any handler it called, stops
 // them all and is shown in the error box; then the program goes on. Handlers
 // call each other directly, so nested calls let the error pass to their
-// caller. A modal dialog opens a nested event loop: events inside it count as
-// outermost again (NestedEventLoop), so no error ever crosses Qt's event loop.
+// caller. Where Qt runs events inside a handler's call into Qt (a modal
+// dialog's own event loop, a close event sent at once by close()), those
+// events count as outermost again (OutermostEventScope), so no error ever
+// unwinds through Qt.
 #pragma once
 
 #include <QString>
@@ -54,13 +56,14 @@ void RunEvent(QWidget* owner, Handler&& handler) {
   --depth;
 }
 
-// While one exists, events count as outermost again (a modal dialog's loop).
-class NestedEventLoop {
+// While one exists, events count as outermost again: a modal dialog's loop,
+// or an event that Qt delivers inside the running handler's call into Qt.
+class OutermostEventScope {
  public:
-  NestedEventLoop() : saved_(detail::EventDepth()) { detail::EventDepth() = 0; }
-  ~NestedEventLoop() { detail::EventDepth() = saved_; }
-  NestedEventLoop(const NestedEventLoop&) = delete;
-  NestedEventLoop& operator=(const NestedEventLoop&) = delete;
+  OutermostEventScope() : saved_(detail::EventDepth()) { detail::EventDepth() = 0; }
+  ~OutermostEventScope() { detail::EventDepth() = saved_; }
+  OutermostEventScope(const OutermostEventScope&) = delete;
+  OutermostEventScope& operator=(const OutermostEventScope&) = delete;
 
  private:
   int saved_;

@@ -275,6 +275,21 @@ class MainWindowTest : public QObject {
     QCOMPARE(Dialogs::Script().errors.size(), 1);
   }
 
+  void exitWithSettingsThatCannotBeWrittenStillCloses() {
+    WindowWorld world;
+    QFile blocker(world.Path("blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto w = world.MakeWindow(world.Path("blocker/Vexlor.ini").toStdString());
+    w->show();
+    Dialogs::Script().answers = {true};
+    QTest::mouseClick(w->ButtonExit, Qt::LeftButton);
+    QVERIFY(!w->isVisible());
+    QCOMPARE(Dialogs::Script().errors.size(), 1);
+    QVERIFY(Dialogs::Script().errors[0].contains("blocker"));
+    QVERIFY(!w->keys.HasKeyList() && !w->keys.HasTalkList());
+  }
+
   void exitAsksFirst() {
     WindowWorld world;
     auto w = world.MakeWindow();
