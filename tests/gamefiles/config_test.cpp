@@ -8,14 +8,15 @@
 #include "gamefiles/text_file_helpers.h"
 #include "gamefiles/unit_files.h"
 #include "platform/io.h"
+#include "platform/real_failures.h"
 
 namespace vexlor {
 namespace {
 
+using filetest::FileBytes;
+using filetest::PutFile;
+using filetest::ScratchFolder;
 using ::testing::ElementsAre;
-using testing::GetFile;
-using testing::PutFile;
-using testing::TempDir;
 
 // The file's lines with every line end made CR LF.
 std::string WithCrLf(const std::string& lfText) {
@@ -38,12 +39,12 @@ class ConfigFileTest : public ::testing::Test {
   std::string ReadAndWrite(const std::string& bytes, const std::string& newName) {
     Read(bytes);
     state->WriteConfigFile(path, newName);
-    return GetFile(path);
+    return FileBytes(path);
   }
   std::vector<std::string> Lines() const { return {state->OtherLines.begin(), state->OtherLines.end()}; }
 
-  TempDir dir;
-  std::string path = dir.File("q3config.cfg");
+  ScratchFolder dir;
+  std::string path = dir.Path("q3config.cfg");
   UnitKeys keys;
   std::unique_ptr<UnitFiles> state = std::make_unique<UnitFiles>(keys);
   // A fresh program run: no name line read yet.
@@ -69,7 +70,7 @@ TEST_F(ConfigFileTest, RealFilesGiveTheirNamesAndChangeOnlyTheNameLine) {
     state->WriteConfigFile(path, "^1Bob");
     std::string expected = original;
     expected.replace(expected.find(c.line), c.line.size(), "seta name \"^1Bob\"\n");
-    EXPECT_EQ(GetFile(path), WithCrLf(expected));
+    EXPECT_EQ(FileBytes(path), WithCrLf(expected));
   }
 }
 
@@ -148,14 +149,14 @@ TEST_F(ConfigFileTest, EmptyPathClearsTheStateAndReturnsFalse) {
 
 TEST_F(ConfigFileTest, BadInputReadsOrFailsCleanly) {
   std::string name;
-  EXPECT_THROW(state->ReadConfigFile(dir.File("missing.cfg"), name), IoError);
-  EXPECT_THROW(state->ReadConfigFile(dir.File(""), name), IoError);  // a folder
+  EXPECT_THROW(state->ReadConfigFile(dir.Path("missing.cfg"), name), IoError);
+  EXPECT_THROW(state->ReadConfigFile(dir.Path(""), name), IoError);  // a folder
 
   const std::string longName(2 * 1024 * 1024, 'n');
   EXPECT_EQ(Read("seta name \"" + longName + "\"\n" + std::string(1 << 20, '\n')), longName);
   EXPECT_EQ(state->OtherLines.size(), 1u << 20);
   state->WriteConfigFile(path, "x");
-  EXPECT_EQ(GetFile(path).size(), std::string("seta name \"x\"\r\n").size() + 2 * (1u << 20));
+  EXPECT_EQ(FileBytes(path).size(), std::string("seta name \"x\"\r\n").size() + 2 * (1u << 20));
 }
 
 }  // namespace

@@ -8,16 +8,17 @@
 #include "gamefiles/text_file_helpers.h"
 #include "gamefiles/unit_files.h"
 #include "platform/io.h"
+#include "platform/real_failures.h"
 
 namespace vexlor {
 namespace {
 
 using namespace std::string_literals;
+using filetest::FileBytes;
+using filetest::PutFile;
+using filetest::ScratchFolder;
 using ::testing::ElementsAre;
-using testing::GetFile;
 using ::testing::HasSubstr;
-using testing::PutFile;
-using testing::TempDir;
 
 struct TalkView {
   std::string name, key, text;
@@ -52,8 +53,8 @@ class ControlsFileTest : public ::testing::Test {
     return std::find(list.begin(), list.end(), key) != list.end();
   }
 
-  TempDir dir;
-  std::string path = dir.File("Controls0.ctl");
+  ScratchFolder dir;
+  std::string path = dir.Path("Controls0.ctl");
   UnitKeys keys;
   UnitFiles files{keys};
 };
@@ -75,7 +76,7 @@ TEST_F(ControlsFileTest, RealFileReadsAndWritesBackByteForByte) {
 
   // The game writes exactly the block format of the writer, line ends included.
   files.WriteControlsFile(path);
-  EXPECT_EQ(GetFile(path), original);
+  EXPECT_EQ(FileBytes(path), original);
 }
 
 TEST_F(ControlsFileTest, ShippedPresetGivesTheSameViewsAfterAWrite) {
@@ -106,7 +107,7 @@ TEST_F(ControlsFileTest, WriterPutsTalksFirstThenBlocksThenLinesWithTheirLineEnd
   keys.AddTalk("New", "None", "");
   files.WriteControlsFile(path);
   EXPECT_EQ(
-      GetFile(path),
+      FileBytes(path),
       "Button\n Name: QELT Talk hi\n Key1: T\n Key2: None\r\n Pressed:  say(\"hi\");\r\n Released: ;\r\n"
       "Button\n Name: New\n Key1: None\n Key2: None\r\n Pressed:  say(\"\");\r\n Released: ;\r\n"
       "Button\n Name: Fire\n Key1: Left Control\n Key2: \r\n Pressed:  fire=1;\r\n Released: fire=0;\r\n"
@@ -174,7 +175,7 @@ TEST_F(ControlsFileTest, FileEndingInsideABlockCompletesItWithEmptyValues) {
   EXPECT_EQ(files.OtherControls, (std::vector<TControl>{{"Half", "U", "", "", ""}}));
   EXPECT_THAT(Lines(), ElementsAre("Other"));
   files.WriteControlsFile(path);
-  EXPECT_EQ(GetFile(path),
+  EXPECT_EQ(FileBytes(path),
             "Button\n Name: Half\n Key1: U\n Key2: \r\n Pressed:  \r\n Released: \r\nOther\r\n");
 
   ReadBytes("button");
@@ -200,7 +201,7 @@ TEST_F(ControlsFileTest, EmptyFileAndEmptyPathLeaveEmptyViewsAndAllKeys) {
 
 TEST_F(ControlsFileTest, MissingFileRaisesAnIoErrorAfterClearingTheViews) {
   ReadBytes("Button\n Name: x\n Key1: A\n Key2: B\n Pressed: \n Released: \nline\n");
-  const std::string missing = dir.File("missing.ctl");
+  const std::string missing = dir.Path("missing.ctl");
   try {
     files.ReadControlsFile(missing);
     FAIL() << "no error";
@@ -222,7 +223,7 @@ TEST_F(ControlsFileTest, EveryByteOfOtherLinesSurvives) {
   ReadBytes(all + "\n\x1A\r\n\r\r\n\0\n"s);
   EXPECT_THAT(Lines(), ElementsAre(all, "\x1A", "\r", "\0"s));
   files.WriteControlsFile(path);
-  EXPECT_EQ(GetFile(path), all + "\r\n\x1A\r\n\r\r\n\0\r\n"s);
+  EXPECT_EQ(FileBytes(path), all + "\r\n\x1A\r\n\r\r\n\0\r\n"s);
 }
 
 TEST_F(ControlsFileTest, HugeAndBinaryInputsReadOrFailCleanly) {

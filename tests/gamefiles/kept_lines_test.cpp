@@ -8,17 +8,17 @@
 #include <tuple>
 #include <vector>
 
-#include "gamefiles/text_file_helpers.h"
 #include "gamefiles/unit_files.h"
 #include "platform/io.h"
+#include "platform/real_failures.h"
 
 namespace vexlor {
 namespace {
 
-using testing::GetFile;
+using filetest::FileBytes;
+using filetest::PutFile;
+using filetest::ScratchFolder;
 using ::testing::HasSubstr;
-using testing::PutFile;
-using testing::TempDir;
 
 class KeptLinesTest : public ::testing::Test {
  protected:
@@ -34,10 +34,10 @@ class KeptLinesTest : public ::testing::Test {
     return state.ReadConfigFile(path, name);
   }
 
-  TempDir dir;
-  std::string controls = dir.File("Controls0.ctl");
-  std::string otherControls = dir.File("Controls1.ctl");
-  std::string config = dir.File("q3config.cfg");
+  ScratchFolder dir;
+  std::string controls = dir.Path("Controls0.ctl");
+  std::string otherControls = dir.Path("Controls1.ctl");
+  std::string config = dir.Path("q3config.cfg");
   UnitKeys keys;
   UnitFiles files{keys};
 };
@@ -50,7 +50,7 @@ TEST_F(KeptLinesTest, WritersRefuseLinesFromAnotherFileKindOrAFailedRead) {
     bool controlsWriter;
     std::string reason;
   };
-  const std::string missing = dir.File("missing.ctl");
+  const std::string missing = dir.Path("missing.ctl");
   const std::vector<Case> cases = {
       {"nothing read yet", [](UnitFiles&) {}, controls, true, "no file of that kind"},
       {"nothing read yet", [](UnitFiles&) {}, config, false, "no file of that kind"},
@@ -73,15 +73,15 @@ TEST_F(KeptLinesTest, WritersRefuseLinesFromAnotherFileKindOrAFailedRead) {
        },
        controls, true, "did not complete"},
       {"config read that failed",
-       [&](UnitFiles& f) { EXPECT_THROW(ReadConfig(f, dir.File("missing.cfg")), IoError); },
-       dir.File("missing.cfg"), false, "did not complete"},
+       [&](UnitFiles& f) { EXPECT_THROW(ReadConfig(f, dir.Path("missing.cfg")), IoError); },
+       dir.Path("missing.cfg"), false, "did not complete"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     UnitFiles state{keys};
     c.lastRead(state);
     const bool existed = FileExists(c.target);
-    const std::string before = existed ? GetFile(c.target) : "";
+    const std::string before = existed ? FileBytes(c.target) : "";
     try {
       if (c.controlsWriter) {
         state.WriteControlsFile(c.target);
@@ -95,27 +95,27 @@ TEST_F(KeptLinesTest, WritersRefuseLinesFromAnotherFileKindOrAFailedRead) {
     }
     EXPECT_EQ(FileExists(c.target), existed);
     if (existed) {
-      EXPECT_EQ(GetFile(c.target), before);
+      EXPECT_EQ(FileBytes(c.target), before);
     }
   }
-  EXPECT_EQ(dir.EntryCount(), 3u);  // no temporary file left behind
+  EXPECT_EQ(dir.Names().size(), 3u);  // no temporary file left behind
 }
 
 TEST_F(KeptLinesTest, WritersAcceptTheFileTheyReadAndRefuseAnEmptyPath) {
   ASSERT_TRUE(files.ReadControlsFile(controls));
   EXPECT_THROW(files.WriteControlsFile(""), IoError);
   files.WriteControlsFile(controls);
-  EXPECT_EQ(GetFile(controls),
+  EXPECT_EQ(FileBytes(controls),
             "Button\n Name: x\n Key1: A\n Key2: B\r\n Pressed:  \r\n Released: \r\nline\r\n");
 
   ASSERT_TRUE(ReadConfig(files, config));
   EXPECT_THROW(files.WriteConfigFile("", "x"), IoError);
   files.WriteConfigFile(config, "Eve");
-  EXPECT_EQ(GetFile(config), "seta name \"Eve\"\r\nseta rate 1\r\n");
+  EXPECT_EQ(FileBytes(config), "seta name \"Eve\"\r\nseta rate 1\r\n");
 }
 
 TEST_F(KeptLinesTest, ValuesWithALineBreakAreRefusedAndTheFileKept) {
-  const std::string controlsBefore = GetFile(controls);
+  const std::string controlsBefore = FileBytes(controls);
   for (const auto& [name, key, text] : std::vector<std::tuple<std::string, std::string, std::string>>{
            {"QELT Talk a\nb", "T", "a"}, {"QELT Talk a", "T\n", "a"}, {"QELT Talk a", "T", "a\nButton"}}) {
     ASSERT_TRUE(files.ReadControlsFile(controls));
@@ -126,23 +126,23 @@ TEST_F(KeptLinesTest, ValuesWithALineBreakAreRefusedAndTheFileKept) {
     } catch (const IoError& e) {
       EXPECT_THAT(e.what(), HasSubstr("line break"));
     }
-    EXPECT_EQ(GetFile(controls), controlsBefore);
+    EXPECT_EQ(FileBytes(controls), controlsBefore);
   }
 
   ASSERT_TRUE(ReadConfig(files, config));
   EXPECT_THROW(files.WriteConfigFile(config, "Bob\nseta rate 9"), IoError);
-  EXPECT_EQ(GetFile(config), "seta name \"Bob\"\nseta rate 1\n");
+  EXPECT_EQ(FileBytes(config), "seta name \"Bob\"\nseta rate 1\n");
   files.WriteConfigFile(config, "Bob\rx");  // a lone CR stays inside its line
-  EXPECT_EQ(GetFile(config), "seta name \"Bob\rx\"\r\nseta rate 1\r\n");
-  EXPECT_EQ(dir.EntryCount(), 3u);
+  EXPECT_EQ(FileBytes(config), "seta name \"Bob\rx\"\r\nseta rate 1\r\n");
+  EXPECT_EQ(dir.Names().size(), 3u);
 }
 
 TEST_F(KeptLinesTest, ReadOnlyTargetIsRefusedAndKeptAsItWas) {
   ASSERT_TRUE(ReadConfig(files, config));
   std::filesystem::permissions(config, std::filesystem::perms::owner_read);
   EXPECT_THROW(files.WriteConfigFile(config, "Eve"), IoError);
-  EXPECT_EQ(GetFile(config), "seta name \"Bob\"\nseta rate 1\n");
-  EXPECT_EQ(dir.EntryCount(), 3u);
+  EXPECT_EQ(FileBytes(config), "seta name \"Bob\"\nseta rate 1\n");
+  EXPECT_EQ(dir.Names().size(), 3u);
   std::filesystem::permissions(config, std::filesystem::perms::owner_all);
 }
 
