@@ -7,7 +7,6 @@
 
 #include "fuzz/fuzz_file.h"
 #include "gamefiles/unit_files.h"
-#include "platform/io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const vexlor::fuzz::ScratchFile file(".cfg");

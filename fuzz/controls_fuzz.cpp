@@ -11,7 +11,6 @@
 
 #include "fuzz/fuzz_file.h"
 #include "gamefiles/unit_files.h"
-#include "platform/io.h"
 
 namespace {
 

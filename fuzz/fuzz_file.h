@@ -13,6 +13,12 @@
 
 namespace vexlor::fuzz {
 
+// Ends the run with the broken property as its finding.
+[[noreturn]] inline void Fail(const char* what) {
+  std::fprintf(stderr, "property broken: %s\n", what);
+  std::abort();
+}
+
 class ScratchFile {
  public:
   explicit ScratchFile(const char* extension) {
@@ -36,17 +42,11 @@ class ScratchFile {
 
  private:
   std::string path_;
-
- public:
-  [[noreturn]] static void Fail(const char* what) {
-    std::fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
-  }
 };
 
-#define VEXLOR_FUZZ_CHECK(condition)                                 \
-  do {                                                               \
-    if (!(condition)) ::vexlor::fuzz::ScratchFile::Fail(#condition); \
+#define VEXLOR_FUZZ_CHECK(condition)                    \
+  do {                                                  \
+    if (!(condition)) ::vexlor::fuzz::Fail(#condition); \
   } while (false)
 
 }  // namespace vexlor::fuzz
