@@ -282,9 +282,9 @@ void TFormVexlor::FillEngineList() {
 }
 
 void TFormVexlor::RadioQ3EngineClick() {
+  talkAvailable = false;
   const int game = RadioQ3Engine->ItemIndex();
   if (game < 0) return;
-  talkAvailable = false;
   // No existence test: a missing file of a selected game is an error.
   std::string name;
   files.ReadConfigFile(EngineConfigPath(*this, game), name);

@@ -2,6 +2,7 @@
 // engine games and the files of the browser, with the lists they fill.
 #include <QApplication>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -176,6 +177,23 @@ class SourceSelectionTest : public QObject {
     ShowPage(*w, 1);
     QCOMPARE(w->RadioQ3Engine->ItemIndex(), 0);
     QCOMPARE(w->files.linesSource.path, tree.Path("games/q3a/baseq3/q3config.cfg").toStdString());
+    QVERIFY(tree.Dialog().errors.isEmpty());
+  }
+
+  void focusIntoTheEngineListWithoutAGameEndsTheTalkActions() {
+    GameTree tree;
+    auto w = tree.Open();
+    ClickItem(w->RadioSamPlayer, 0);
+    ShowPage(*w, 1);
+    QVERIFY(TalkControlsEnabled(*w));  // no engine game selected: unchanged
+
+    // Nothing is read and the controls stay as they are until the next
+    // page selection, which disables them.
+    w->RadioQ3EngineEnter();
+    QVERIFY(!w->talkAvailable);
+    QCOMPARE(w->EditName->text(), QString("^cff0000Red^rSam"));
+    w->ButtonSave->click();
+    QVERIFY(!TalkControlsEnabled(*w));
     QVERIFY(tree.Dialog().errors.isEmpty());
   }
 
