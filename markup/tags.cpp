@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/letter_case.h"
+
 namespace vexlor {
 
 const std::array<Color, 10> Q3Palette = {
@@ -20,20 +22,13 @@ bool Field(std::string_view text, std::size_t from, std::size_t count, std::stri
   return true;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The value of `count` hexadecimal digits at 1-based `from`, or -1.
 std::int32_t ParseHex(std::string_view text, std::size_t from, std::size_t count) {
   std::string_view field;
   if (!Field(text, from, count, field)) return -1;
   std::int32_t value = 0;
   for (const char c : field) {
-    const int digit = HexDigit(c);
+    const int digit = HexDigitValue(c);
     if (digit < 0) return -1;
     value = value * 16 + digit;
   }

@@ -10,6 +10,14 @@ namespace vexlor {
 
 inline char FoldAtoZ(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// The value 0..15 of a hexadecimal digit of either letter case; -1 for any
+// other character.
+inline int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = FoldAtoZ(c);
+  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
 inline std::string LowerAtoZ(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) c = FoldAtoZ(c);

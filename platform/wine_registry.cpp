@@ -8,13 +8,6 @@
 namespace vexlor {
 namespace {
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = FoldAtoZ(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // Reads an escaped text as Wine writes it, from `pos` up to the unescaped
 // character `close`, and moves `pos` past that character. Nothing when the
 // text does not end.
@@ -41,8 +34,8 @@ std::optional<std::u16string> ReadEscaped(std::string_view line, std::size_t& po
       case 'x': {
         unsigned code = 0;
         int digits = 0;
-        for (; digits < 4 && pos < line.size() && HexDigit(line[pos]) >= 0; ++digits)
-          code = code * 16 + static_cast<unsigned>(HexDigit(line[pos++]));
+        for (; digits < 4 && pos < line.size() && HexDigitValue(line[pos]) >= 0; ++digits)
+          code = code * 16 + static_cast<unsigned>(HexDigitValue(line[pos++]));
         out += digits ? static_cast<char16_t>(code) : u'x';
         break;
       }
@@ -65,8 +58,8 @@ std::optional<std::u16string> ReadEscaped(std::string_view line, std::size_t& po
 std::string ReadHexBytes(std::string_view text) {
   std::string bytes;
   std::size_t pos = 0;
-  while (pos + 1 < text.size() && HexDigit(text[pos]) >= 0 && HexDigit(text[pos + 1]) >= 0) {
-    bytes += static_cast<char>(HexDigit(text[pos]) * 16 + HexDigit(text[pos + 1]));
+  while (pos + 1 < text.size() && HexDigitValue(text[pos]) >= 0 && HexDigitValue(text[pos + 1]) >= 0) {
+    bytes += static_cast<char>(HexDigitValue(text[pos]) * 16 + HexDigitValue(text[pos + 1]));
     pos += 2;
     if (pos < text.size() && text[pos] == ',') ++pos;
   }
@@ -80,7 +73,7 @@ unsigned ReadTypeNumber(std::string_view line, std::size_t& pos, unsigned fallba
   if (close == std::string_view::npos) return fallback;
   unsigned type = 0;
   for (std::size_t i = pos + 1; i < close; ++i) {
-    const int digit = HexDigit(line[i]);  // Wine writes the type in hexadecimal
+    const int digit = HexDigitValue(line[i]);  // Wine writes the type in hexadecimal
     if (digit < 0) return fallback;
     type = type * 16 + static_cast<unsigned>(digit);
   }

@@ -65,14 +65,8 @@ std::optional<int> ParseInt(std::string_view text) {
   if (text.empty()) return std::nullopt;
   std::uint64_t magnitude = 0;
   for (const char c : text) {
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (hex && FoldAtoZ(c) >= 'a' && FoldAtoZ(c) <= 'f') {
-      digit = FoldAtoZ(c) - 'a' + 10;
-    } else {
-      return std::nullopt;
-    }
+    const int digit = HexDigitValue(c);
+    if (digit < 0 || (!hex && digit > 9)) return std::nullopt;
     magnitude = magnitude * (hex ? 16 : 10) + static_cast<unsigned>(digit);
     if (magnitude > 0xFFFFFFFFu) return std::nullopt;
   }
