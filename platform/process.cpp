@@ -7,7 +7,7 @@ namespace vexlor {
 std::string LastProgramName(const std::vector<std::string>& names) {
   std::string found;
   for (const std::string& name : names) {
-    if (LowerAtoZ(name).find(".exe") != std::string::npos) found = name;
+    if (FindIgnoringCase(name, ".exe") != std::string_view::npos) found = name;
   }
   return found;
 }

@@ -36,7 +36,7 @@ std::vector<std::string> KeyViews(const std::string& keyPath) {
   std::string path = keyPath;
   while (!path.empty() && path.front() == '\\') path.erase(0, 1);
   const std::string software = "software\\";
-  if (!EqualIgnoringCase(path.substr(0, software.size()), software)) return {path};
+  if (!StartsWithIgnoringCase(path, software)) return {path};
   return {path.substr(0, software.size()) + "Wow6432Node\\" + path.substr(software.size()), path};
 }
 
