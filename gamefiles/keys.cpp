@@ -68,10 +68,7 @@ const std::array<std::string_view, 96> KeyNames = {
 ListIndexError::ListIndexError(std::ptrdiff_t index)
     : std::out_of_range("List index out of bounds (" + std::to_string(index) + ")") {}
 
-void FillKeyList(KeyList& list) {
-  list.clear();
-  list.assign(KeyNames.begin(), KeyNames.end());
-}
+void FillKeyList(KeyList& list) { list.assign(KeyNames.begin(), KeyNames.end()); }
 
 void RemoveKey(KeyList& list, std::string_view key) {
   if (EqualIgnoringCase(key, "none")) return;
@@ -135,7 +132,8 @@ void UnitKeys::DeleteTalk(std::ptrdiff_t index) {
 
 void UnitKeys::UpdateTalk(std::ptrdiff_t index, std::string_view name, std::string_view key,
                           std::string_view text) {
-  auto& entry = Talks().entries_[CheckedIndex(index, Talks().entries_.size())];
+  auto& entries = Talks().entries_;
+  auto& entry = entries[CheckedIndex(index, entries.size())];
   if (key != NotChangeMarker) entry.second->Key = key;
   if (text != NotChangeMarker) entry.second->Text = text;
   if (name != NotChangeMarker) entry.first = name;
