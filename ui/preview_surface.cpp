@@ -2,7 +2,8 @@
 
 #include <QRect>
 
-#include "platform/ansi_codec.h"
+#include "ui/panel.h"
+#include "ui/qt_text.h"
 
 namespace vexlor {
 
@@ -17,16 +18,7 @@ QtPreviewSurface::QtPreviewSurface(QImage& target)
 
 QtPreviewSurface::~QtPreviewSurface() = default;
 
-QColor QtPreviewSurface::ToQColor(Color color) {
-  return QColor(static_cast<int>(RedOf(color)), static_cast<int>(GreenOf(color)),
-                static_cast<int>(BlueOf(color)));
-}
-
-QString QtPreviewSurface::ToQString(std::string_view text) {
-  if (text.size() == 1) return QString(QChar(AnsiCharToUnicode(static_cast<unsigned char>(text[0]))));
-  const std::u16string wide = AnsiToUnicode(text);
-  return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
-}
+QString QtPreviewSurface::ToQString(std::string_view text) { return AnsiToQString(text); }
 
 void QtPreviewSurface::SetBrushColor(Color color) { brush_ = ToQColor(color); }
 

@@ -36,7 +36,6 @@ class QtPreviewSurface final : public PreviewSurface {
 
   const QFont& Font() const { return font_; }
 
-  static QColor ToQColor(Color color);
   // 8-bit Windows-1252 text as a QString.
   static QString ToQString(std::string_view text);
 

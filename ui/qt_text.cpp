@@ -7,6 +7,8 @@
 namespace vexlor {
 
 QString AnsiToQString(std::string_view bytes) {
+  // A single character (the preview draws one at a time) needs no buffer.
+  if (bytes.size() == 1) return QString(QChar(AnsiCharToUnicode(static_cast<unsigned char>(bytes[0]))));
   const std::u16string text = AnsiToUnicode(bytes);
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
