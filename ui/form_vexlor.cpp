@@ -421,11 +421,7 @@ void TFormVexlor::BuildTalkGroup() {
   ComboTalkKeys->setGeometry(272, 76, 105, 21);
   LabelTalkAction->setBuddy(ComboTalkAction);
   LabelTalkKey->setBuddy(ComboTalkKeys);
-  // No controls file is loaded yet (talkAvailable is false).
-  for (QWidget* control :
-       std::initializer_list<QWidget*>{GroupTalk, ButtonTalkAdd, ButtonTalkDelete, LabelTalkAction,
-                                       LabelTalkKey, ComboTalkAction, ComboTalkKeys})
-    control->setEnabled(false);
+  UpdateTalkGroup();  // no controls file is loaded yet
 }
 
 void TFormVexlor::BuildEditPages() {

@@ -245,7 +245,6 @@ class TFormVexlor : public QWidget {
   void BuildMenuPages();
   void BuildEditPages();
   void WireEvents();
-  void FillInfoText();
   void FreeSwatches();
   void ApplyAnchors();
 
