@@ -17,9 +17,7 @@ bool UnitFiles::ReadConfigFile(const std::string& path, std::string& name) {
   if (path.empty()) return false;
 
   // The kept lines stay in the file's own buffer, moved to its front.
-  FileBytes content = ReadTextFile(path);
-  const std::string_view text = content.View();
-  OtherLines.AdoptFileBytes(std::move(content));
+  const std::string_view text = OtherLines.AdoptFileBytes(ReadTextFile(path));
   LineReader lines(text);
   for (int n = 0; lines.HasText(); ++n) {
     const std::string_view line = lines.Next();

@@ -70,9 +70,7 @@ bool UnitFiles::ReadControlsFile(const std::string& path) {
   if (path.empty()) return false;
 
   // The kept lines stay in the file's own buffer, moved to its front.
-  FileBytes content = ReadTextFile(path);
-  const std::string_view text = content.View();
-  OtherLines.AdoptFileBytes(std::move(content));
+  const std::string_view text = OtherLines.AdoptFileBytes(ReadTextFile(path));
   // Room for every block at once: no moving of blocks while the list grows.
   std::size_t blockCount = 0;
   for (LineReader scan(text); scan.HasText();)

@@ -120,12 +120,14 @@ void TextLines::clear() {
   std::vector<std::uint32_t>().swap(ends_);
 }
 
-void TextLines::AdoptFileBytes(FileBytes bytes) {
+std::string_view TextLines::AdoptFileBytes(FileBytes bytes) {
   clear();
   if (bytes.Capacity() > std::numeric_limits<std::uint32_t>::max())
     throw std::length_error("TextLines: more than 4 GB of text");
+  const std::string_view text = bytes.View();
   bytes_ = std::move(bytes);
   bytes_.SetSize(0);
+  return text;
 }
 
 void TextLines::KeepInPlace(std::string_view line) {

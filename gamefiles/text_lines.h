@@ -147,11 +147,11 @@ class TextLines {
   std::size_t byteCount() const { return bytes_.Size(); }
 
   // Empties the list and takes over the bytes of a file read whole, so that
-  // its lines can be kept without copying them elsewhere: each KeepInPlace
-  // call takes the next kept line, a view into those very bytes at or after
-  // the end of the lines kept so far (lines in file order), and moves it
-  // there. A line outside that range is a std::logic_error.
-  void AdoptFileBytes(FileBytes bytes);
+  // its lines can be kept without copying them elsewhere; returns those bytes
+  // as text. Each KeepInPlace call takes the next kept line, a view into that
+  // text at or after the end of the lines kept so far (lines in file order),
+  // and moves it there. A line outside that range is a std::logic_error.
+  std::string_view AdoptFileBytes(FileBytes bytes);
   void KeepInPlace(std::string_view line);
 
   friend bool operator==(const TextLines& a, const TextLines& b) {
