@@ -254,7 +254,14 @@ class MainWindowTest : public QObject {
     for (TPanel* swatch : w->PanelQ3Color) QVERIFY(swatch == nullptr);
   }
 
+  void settingsThatCannotBeWrittenAreReportedAndTheWindowStillCloses_data() {
+    QTest::addColumn<bool>("throughExit");
+    QTest::newRow("frame") << false;
+    QTest::newRow("Exit") << true;
+  }
+
   void settingsThatCannotBeWrittenAreReportedAndTheWindowStillCloses() {
+    QFETCH(bool, throughExit);
     WindowWorld world;
     QFile blocker(world.Path("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -262,7 +269,12 @@ class MainWindowTest : public QObject {
     // A folder that cannot exist: its parent is a file.
     auto w = world.MakeWindow(world.Path("blocker/Vexlor.ini").toStdString());
     w->show();
-    QVERIFY(w->close());
+    if (throughExit) {
+      Dialogs::Script().answers = {true};
+      QTest::mouseClick(w->ButtonExit, Qt::LeftButton);
+    } else {
+      QVERIFY(w->close());
+    }
     QVERIFY(!w->isVisible());
     QCOMPARE(Dialogs::Script().errors.size(), 1);
     QVERIFY(Dialogs::Script().errors[0].contains("blocker"));
@@ -273,21 +285,6 @@ class MainWindowTest : public QObject {
     w->show();
     w->close();
     QCOMPARE(Dialogs::Script().errors.size(), 1);
-  }
-
-  void exitWithSettingsThatCannotBeWrittenStillCloses() {
-    WindowWorld world;
-    QFile blocker(world.Path("blocker"));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    auto w = world.MakeWindow(world.Path("blocker/Vexlor.ini").toStdString());
-    w->show();
-    Dialogs::Script().answers = {true};
-    QTest::mouseClick(w->ButtonExit, Qt::LeftButton);
-    QVERIFY(!w->isVisible());
-    QCOMPARE(Dialogs::Script().errors.size(), 1);
-    QVERIFY(Dialogs::Script().errors[0].contains("blocker"));
-    QVERIFY(!w->keys.HasKeyList() && !w->keys.HasTalkList());
   }
 
   void exitAsksFirst() {
