@@ -28,13 +28,9 @@ void TValidatorEdit::HoldLowerCase() {
 
 void TValidatorEdit::keyPressEvent(QKeyEvent* event) {
   const QString typed = event->text();
-  // Keys that type no character (moving, Delete, shortcuts without a
-  // character) are the edit box's own business.
-  if (typed.isEmpty() || event->key() == Qt::Key_Delete) {
-    QLineEdit::keyPressEvent(event);
-    return;
-  }
-  if (event->key() == Qt::Key_Backspace) {
+  // Keys that type no character (moving, shortcuts without a character),
+  // Delete and Backspace are the edit box's own business.
+  if (typed.isEmpty() || event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
     QLineEdit::keyPressEvent(event);
     return;
   }
