@@ -519,8 +519,9 @@ void TFormVexlor::FormCreate() {
   setWindowTitle(QString::fromLatin1(kProgramTitle));
   EmailInfo->SetSubject(QString::fromLatin1(kProgramTitle));
   for (int i = 0; i < 10; ++i) {
-    auto* swatch = Named(new TPanel(GroupQ3Color), "", QStringLiteral("Color %1").arg(i));
+    auto* swatch = new TPanel(GroupQ3Color);
     swatch->setObjectName(QStringLiteral("PanelQ3Color%1").arg(i));
+    swatch->setAccessibleName(QStringLiteral("Color %1").arg(i));
     swatch->SetPanelColor(Q3Palette[std::size_t(i)]);
     swatch->setGeometry(16 + 32 * i, 19, 25, 25);
     swatch->SetTag(i);
