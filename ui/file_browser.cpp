@@ -84,6 +84,16 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
   SetDirectory(QDir::currentPath());
 }
 
+void TDirectoryListBox::SetFileList(TFileListBox* list) {
+  fileList_ = list;
+  if (fileList_) fileList_->SetDirectory(directory_);
+}
+
+void TDirectoryListBox::SetDriveCombo(TDriveComboBox* combo) {
+  driveCombo_ = combo;
+  if (driveCombo_) driveCombo_->ShowDriveOf(directory_);
+}
+
 bool TDirectoryListBox::SetDirectory(const QString& folder) {
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
   directory_ = NormalFolder(folder);

@@ -41,8 +41,9 @@ class TDirectoryListBox : public QListWidget {
 
  public:
   explicit TDirectoryListBox(QWidget* parent = nullptr);
-  void SetFileList(TFileListBox* list) { fileList_ = list; }
-  void SetDriveCombo(TDriveComboBox* combo) { driveCombo_ = combo; }
+  // Linking a file list or drive list shows the current folder in it.
+  void SetFileList(TFileListBox* list);
+  void SetDriveCombo(TDriveComboBox* combo);
 
   // The current folder, without a final separator except for a root.
   const QString& Directory() const { return directory_; }

@@ -317,13 +317,12 @@ void TFormVexlor::BuildMenuPages() {
   ComboFilter->setGeometry(208, 16, 177, 21);
   ComboFiles = Named(new TFileListBox(GroupFile), "ComboFiles", "Files");
   ComboFiles->setGeometry(208, 40, 177, 137);
+  ComboFiles->SetMask(QStringLiteral("*.plr;*.ctl;*.cfg"));
   ComboDrive->SetDirList(ComboDirectory);
   ComboDirectory->SetDriveCombo(ComboDrive);
   ComboDirectory->SetFileList(ComboFiles);
   ComboFilter->SetFileList(ComboFiles);
   ComboFilter->SetFilter(QString::fromLatin1(kFileFilter));
-  ComboFiles->SetMask(QStringLiteral("*.plr;*.ctl;*.cfg"));
-  ComboDirectory->SetDirectory(ComboDirectory->Directory());
 
   // "Config"
   GroupConfig =
