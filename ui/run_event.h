@@ -11,7 +11,6 @@
 // unwinds through Qt.
 #pragma once
 
-#include <QString>
 #include <exception>
 #include <string>
 #include <utility>
@@ -32,28 +31,29 @@ int& EventDepth();
 template <class Handler>
 void RunEvent(QWidget* owner, Handler&& handler) {
   int& depth = detail::EventDepth();
-  if (depth > 0) {
+  const bool outermost = depth == 0;
+  std::string error;
+  {
     ++depth;
     struct Leave {
       int& d;
       ~Leave() { --d; }
     } leave{depth};
-    std::forward<Handler>(handler)();
-    return;
+    if (!outermost) {
+      std::forward<Handler>(handler)();
+      return;
+    }
+    try {
+      std::forward<Handler>(handler)();
+      return;
+    } catch (const std::exception& e) {
+      error = e.what();
+    } catch (...) {
+      error = "Unexpected error";
+    }
   }
-  ++depth;
-  try {
-    std::forward<Handler>(handler)();
-  } catch (const std::exception& error) {
-    --depth;
-    ShowErrorMessage(owner, error.what());
-    return;
-  } catch (...) {
-    --depth;
-    ShowErrorMessage(owner, "Unexpected error");
-    return;
-  }
-  --depth;
+  // Shown once the event has ended: the error box's own events are outermost.
+  ShowErrorMessage(owner, error);
 }
 
 // While one exists, events count as outermost again: a modal dialog's loop,
