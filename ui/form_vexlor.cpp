@@ -260,21 +260,20 @@ void TFormVexlor::BuildControls() {
   Timer->setInterval(50);
 
   // Anchors of the controls directly on the window.
-  auto anchor = [this](QWidget* w, bool right, bool bottom, bool stretch) {
-    const QRect g = w->geometry();
-    anchors_.push_back({w, g.left(), g.top(), g.width(), g.height(), right, bottom, stretch});
+  // GroupTalk keeps its place at the top left.
+  auto anchor = [this](QWidget* w, bool bottom, bool stretch) {
+    anchors_.push_back({w, w->geometry(), bottom, stretch});
   };
   PageMenu->setGeometry(0, 0, kDesignWidth, 217);
-  anchor(PageMenu, true, false, true);
-  anchor(GroupTalk, false, false, false);
-  anchor(PageEdit, false, true, false);
-  anchor(EditName, true, true, true);
-  anchor(ComboBackFlash, false, true, false);
-  anchor(PanelView, true, true, true);
-  anchor(ButtonKillTags, false, true, false);
-  anchor(ButtonSave, false, true, false);
-  anchor(ButtonExit, false, true, false);
-  anchor(LabelBackFlash, false, true, false);
+  anchor(PageMenu, false, true);
+  anchor(PageEdit, true, false);
+  anchor(EditName, true, true);
+  anchor(ComboBackFlash, true, false);
+  anchor(PanelView, true, true);
+  anchor(ButtonKillTags, true, false);
+  anchor(ButtonSave, true, false);
+  anchor(ButtonExit, true, false);
+  anchor(LabelBackFlash, true, false);
 }
 
 void TFormVexlor::BuildMenuPages() {
@@ -665,12 +664,12 @@ void TFormVexlor::SetEditNameBytes(const std::string& bytes) { SetEditNameText(A
 std::string TFormVexlor::EditNameBytes() const { return QStringToAnsi(EditName->text()); }
 
 void TFormVexlor::ApplyAnchors() {
-  const int dx = width() - designSize_.width();
-  const int dy = height() - designSize_.height();
+  const int dx = width() - kDesignWidth;
+  const int dy = height() - kDesignHeight;
   for (const Anchor& a : anchors_) {
-    const int top = a.bottom ? a.top + dy : a.top;
-    const int w = a.stretchWidth ? std::max(0, a.width + dx) : a.width;
-    a.widget->setGeometry(a.left, top, w, a.height);
+    const int top = a.bottom ? a.place.top() + dy : a.place.top();
+    const int w = a.stretchWidth ? std::max(0, a.place.width() + dx) : a.place.width();
+    a.widget->setGeometry(a.place.left(), top, w, a.place.height());
   }
 }
 

@@ -14,7 +14,7 @@
 #pragma once
 
 #include <QCloseEvent>
-#include <QSize>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -252,14 +252,15 @@ class TFormVexlor : public QWidget {
   std::string settingsPath_;
   bool closed_ = false;
   bool surfaceBound_ = false;
-  // Anchored controls and their distances to the right and bottom edges.
+  // Controls that follow the window's size: their places at the design size,
+  // whether they keep their distance to the bottom edge, and whether they
+  // stretch to keep their distance to the right edge.
   struct Anchor {
     QWidget* widget;
-    int left, top, width, height;
-    bool right, bottom, stretchWidth;
+    QRect place;
+    bool bottom, stretchWidth;
   };
   std::vector<Anchor> anchors_;
-  QSize designSize_{559, 570};
 };
 
 }  // namespace vexlor
