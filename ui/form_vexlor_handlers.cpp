@@ -10,8 +10,8 @@
 // the running handler and every handler that called it.
 //
 // The file readers keep the unedited parts of the file read last, and the
-// writers write only into that very file. Every built file name therefore
-// goes through one function here (resolved once, the same way), so a reader
+// writers write only into that very file. Every file name the window builds
+// therefore goes through BuiltPath (resolved once, the same way), so a reader
 // and the later writer of the same file get the same path string.
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,17 +59,14 @@ constexpr const char* kBackupSuffix = "_Backup";
 constexpr std::array<const char*, 3> Q3GameNames = {"Quake III Arena", "Quake III Team Arena",
                                                     "Return to Castle Wolfenstein ( Multiplayer )"};
 
-// Each engine game's configuration file below its folder, folder names
-// separated by "|" (turned into the system's separator).
-constexpr std::array<const char*, 3> kEngineConfigFiles = {"baseq3|q3config.cfg", "missionpack|q3config.cfg",
-                                                           "main|wolfconfig_mp.cfg"};
-
-std::string WithSeparators(std::string_view relative) {
-  std::string out(relative);
-  for (char& c : out)
-    if (c == '|') c = kPathSeparator;
-  return out;
-}
+// Each engine game's configuration file: a folder below the game's folder
+// and the file's name.
+struct EngineConfigFile {
+  const char* folder;
+  const char* name;
+};
+constexpr std::array<EngineConfigFile, 3> kEngineConfigFiles = {
+    {{"baseq3", "q3config.cfg"}, {"missionpack", "q3config.cfg"}, {"main", "wolfconfig_mp.cfg"}}};
 
 // A game folder from a folder box: empty stays empty; otherwise it ends with
 // the separator, so a folder typed without one still names its files.
@@ -79,12 +76,17 @@ std::string FolderOf(const QLineEdit* box) {
   return folder;
 }
 
-// A file of Serious Sam player N: the game folder, then `folder`, then the
-// name made from `pattern`.
+// A file the window names itself: a game folder (empty, or ending with the
+// separator), a folder below it and the file's name.
+std::string BuiltPath(const std::string& gameFolder, const char* folder, const char* name) {
+  return ResolveBuiltPath(gameFolder + folder + kPathSeparator + name);
+}
+
+// A file of Serious Sam player N: the name made from `pattern` in `folder`.
 std::string PlayerFilePath(const std::string& gamePath, const char* folder, const char* pattern, int player) {
   char name[32];
   std::snprintf(name, sizeof name, pattern, player);
-  return ResolveBuiltPath(gamePath + folder + kPathSeparator + name);
+  return BuiltPath(gamePath, folder, name);
 }
 
 std::string ProfilePath(const std::string& gamePath, int player) {
@@ -113,8 +115,8 @@ std::string HexDigits(Color color) {
 std::string EngineConfigPath(const TFormVexlor& form, int game) {
   const std::array<const QLineEdit*, 3> folders = {form.EditConfigQ3APath, form.EditConfigQ3TAPath,
                                                    form.EditConfigRtCWPath};
-  return ResolveBuiltPath(FolderOf(folders[std::size_t(game)]) +
-                          WithSeparators(kEngineConfigFiles[std::size_t(game)]));
+  const EngineConfigFile& file = kEngineConfigFiles[std::size_t(game)];
+  return BuiltPath(FolderOf(folders[std::size_t(game)]), file.folder, file.name);
 }
 
 // ComboTalkAction from the TalkList: entry i is talk action i. No selection.
