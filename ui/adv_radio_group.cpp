@@ -179,8 +179,11 @@ bool TAdvRadioGroup::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TAdvRadioGroup::FocusChanged(QWidget* old, QWidget* now) {
-  // Focus leaving the window and coming back is no move from another control.
-  if (!now || !old || !isAncestorOf(now) || isAncestorOf(old) || old == this) return;
+  // Only a move from another control of the same window counts: focus that
+  // comes back from another window (a closed message box) or from outside
+  // the program is none, so an error box shown after a click cannot run the
+  // handler again when it closes.
+  if (!now || !old || old->window() != window() || !isAncestorOf(now) || isAncestorOf(old)) return;
   if (OnEnter) OnEnter();
 }
 

@@ -8,8 +8,8 @@
 // Events are plain callbacks, called synchronously:
 //  - OnClick when ItemIndex changes to an item (by the user or by code; never
 //    for -1, never when the value stays, never from a rebuild of the items);
-//  - OnEnter when the keyboard focus moves into the group from outside, before
-//    the click of the same mouse click;
+//  - OnEnter when the keyboard focus moves into the group from another control
+//    of the same window, before the click of the same mouse click;
 //  - OnDblClick after a double click has selected its item.
 #pragma once
 

@@ -2,6 +2,7 @@
 // boxes, spin edit and main menu.
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -152,6 +153,22 @@ class ComponentsTest : public QObject {
     QCOMPARE(g.order, QStringList({"enter", "click"}));
     // Moving inside the group is no new enter.
     QTest::mouseClick(g.group->ItemButton(5), Qt::LeftButton, {}, g.Center(5));
+    QCOMPARE(g.enters, 1);
+  }
+
+  void radioFocusComingBackFromAnotherWindowIsNoEnter() {
+    Group g;
+    g.group->SetItems(kEight);
+    g.Show();
+    QRadioButton* item = g.group->ItemButton(4);
+    // Closing a modal box over the window (an error box after a click) gives
+    // the focus straight back to the item that had it, as Windows does.
+    QDialog box(&g.window);
+    auto* field = new QLineEdit(&box);
+    emit qApp->focusChanged(field, item);
+    emit qApp->focusChanged(nullptr, item);  // the program activated again
+    QCOMPARE(g.enters, 0);
+    emit qApp->focusChanged(g.outside, item);
     QCOMPARE(g.enters, 1);
   }
 
