@@ -26,10 +26,11 @@ std::string Quoted(const std::string& path);
 
 // Raises IoError "<what>: <reason>".
 [[noreturn]] void ThrowIoError(const std::string& what, std::string_view reason);
-// Raises IoError "<what>: <the system's text for the last error>" (errno, or
-// GetLastError on Windows). Take care that building `what` does not disturb
-// the error code.
-[[noreturn]] void ThrowLastIoError(const std::string& what);
+// The system's code of the last error (errno, or GetLastError on Windows).
+// Take it before building a message: building may disturb it.
+int LastSystemError();
+// Raises IoError "<what>: <the system's text for the error code>".
+[[noreturn]] void ThrowSystemError(const std::string& what, int code);
 
 // The text of the error box: a full stop is added when the message's last
 // character comes after "." in character order (so not after "!" or ".").

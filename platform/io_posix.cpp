@@ -16,8 +16,6 @@ namespace {
 int Fd(void* handle) { return static_cast<int>(reinterpret_cast<std::intptr_t>(handle)) - 1; }
 void* Handle(int fd) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(fd) + 1); }
 
-[[noreturn]] void ThrowErrno(const std::string& what, int error) { ThrowIoError(what, std::strerror(error)); }
-
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -27,13 +25,15 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-void ThrowLastIoError(const std::string& what) { ThrowErrno(what, errno); }
+int LastSystemError() { return errno; }
 
-// errno is taken before the message is built, which may allocate.
-#define VEXLOR_THROW_ERRNO(what) \
-  do {                           \
-    const int error_ = errno;    \
-    ThrowErrno((what), error_);  \
+void ThrowSystemError(const std::string& what, int code) { ThrowIoError(what, std::strerror(code)); }
+
+// The error code is taken before the message is built, which may allocate.
+#define VEXLOR_THROW_ERRNO(what)          \
+  do {                                    \
+    const int error_ = LastSystemError(); \
+    ThrowSystemError((what), error_);     \
   } while (false)
 
 bool FileExists(const std::string& path) {
@@ -51,7 +51,7 @@ InputFile::InputFile(const std::string& path) : path_(path) {
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
-    ThrowErrno("Cannot open " + Quoted(path) + " for reading", EISDIR);
+    ThrowSystemError("Cannot open " + Quoted(path) + " for reading", EISDIR);
   }
   handle_ = Handle(fd);
 }
@@ -84,7 +84,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target),
   struct stat st {};
   const bool exists = ::stat(target_.c_str(), &st) == 0;
   if (exists) {
-    if (S_ISDIR(st.st_mode)) ThrowErrno("Cannot write " + Quoted(shown_), EISDIR);
+    if (S_ISDIR(st.st_mode)) ThrowSystemError("Cannot write " + Quoted(shown_), EISDIR);
     // Refuse read-only files also for root, who could write them anyway.
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target_.c_str(), W_OK) != 0)
       ThrowIoError("Cannot write " + Quoted(shown_), "the file is read-only");
@@ -106,7 +106,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target),
   if (::fchmod(fd, mode) != 0) {
     const int error = errno;
     Discard();
-    ThrowErrno("Cannot write " + Quoted(shown_), error);
+    ThrowSystemError("Cannot write " + Quoted(shown_), error);
   }
   // Root hands the new file to the old one's owner; when that fails the file
   // stays root's, which loses nothing.
@@ -136,11 +136,11 @@ void AtomicFileWriter::Write(const char* data, std::size_t count) {
       if (errno == EINTR) continue;
       const int error = errno;
       Discard();
-      ThrowErrno("Cannot write " + Quoted(shown_), error);
+      ThrowSystemError("Cannot write " + Quoted(shown_), error);
     }
     if (put == 0) {
       Discard();
-      ThrowErrno("Cannot write " + Quoted(shown_), ENOSPC);
+      ThrowSystemError("Cannot write " + Quoted(shown_), ENOSPC);
     }
     data += put;
     count -= static_cast<std::size_t>(put);
@@ -153,18 +153,18 @@ void AtomicFileWriter::Commit() {
   if (::fsync(fd) != 0) {
     const int error = errno;
     Discard();
-    ThrowErrno("Cannot write " + Quoted(shown_), error);
+    ThrowSystemError("Cannot write " + Quoted(shown_), error);
   }
   handle_ = nullptr;
   if (::close(fd) != 0) {
     const int error = errno;
     Discard();
-    ThrowErrno("Cannot write " + Quoted(shown_), error);
+    ThrowSystemError("Cannot write " + Quoted(shown_), error);
   }
   if (::rename(temp_.c_str(), target_.c_str()) != 0) {
     const int error = errno;
     Discard();
-    ThrowErrno("Cannot replace " + Quoted(shown_), error);
+    ThrowSystemError("Cannot replace " + Quoted(shown_), error);
   }
   temp_.clear();
   committed_ = true;

@@ -32,15 +32,11 @@ std::string SystemText(DWORD error) {
   return text;
 }
 
-[[noreturn]] void ThrowWinError(const std::string& what, DWORD error) {
-  ThrowIoError(what, SystemText(error));
-}
-
 // GetLastError is taken before the message is built, which may allocate.
-#define VEXLOR_THROW_LAST(what)            \
-  do {                                     \
-    const DWORD error_ = ::GetLastError(); \
-    ThrowWinError((what), error_);         \
+#define VEXLOR_THROW_LAST(what)           \
+  do {                                    \
+    const int error_ = LastSystemError(); \
+    ThrowSystemError((what), error_);     \
   } while (false)
 
 std::string FolderOf(const std::string& path) {
@@ -58,7 +54,11 @@ constexpr DWORD kNoAttributes = INVALID_FILE_ATTRIBUTES;
 
 }  // namespace
 
-void ThrowLastIoError(const std::string& what) { ThrowWinError(what, ::GetLastError()); }
+int LastSystemError() { return static_cast<int>(::GetLastError()); }
+
+void ThrowSystemError(const std::string& what, int code) {
+  ThrowIoError(what, SystemText(static_cast<DWORD>(code)));
+}
 
 bool FileExists(const std::string& path) {
   if (path.empty()) return false;
@@ -110,7 +110,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target),
   if (::GetTempFileNameA(FolderOf(target_).c_str(), "vxl", 0, temp) == 0) {
     DWORD error = ::GetLastError();
     if (error == ERROR_DIRECTORY) error = ERROR_PATH_NOT_FOUND;  // a missing folder
-    ThrowWinError("Cannot write " + Quoted(shown_), error);
+    ThrowSystemError("Cannot write " + Quoted(shown_), static_cast<int>(error));
   }
   temp_ = temp;  // GetTempFileNameA has created the file; from here on Discard() removes it
   HANDLE file = ::CreateFileA(temp_.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
@@ -118,7 +118,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target),
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     Discard();
-    ThrowWinError("Cannot write " + Quoted(shown_), error);
+    ThrowSystemError("Cannot write " + Quoted(shown_), static_cast<int>(error));
   }
   handle_ = file;
 }
@@ -146,7 +146,7 @@ void AtomicFileWriter::Write(const char* data, std::size_t count) {
     if (!::WriteFile(Native(handle_), data, wanted, &put, nullptr) || put == 0) {
       const DWORD error = put == 0 && ::GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : ::GetLastError();
       Discard();
-      ThrowWinError("Cannot write " + Quoted(shown_), error);
+      ThrowSystemError("Cannot write " + Quoted(shown_), static_cast<int>(error));
     }
     data += put;
     count -= put;
@@ -158,14 +158,14 @@ void AtomicFileWriter::Commit() {
   if (!::FlushFileBuffers(Native(handle_))) {
     const DWORD error = ::GetLastError();
     Discard();
-    ThrowWinError("Cannot write " + Quoted(shown_), error);
+    ThrowSystemError("Cannot write " + Quoted(shown_), static_cast<int>(error));
   }
   const HANDLE file = Native(handle_);
   handle_ = nullptr;
   if (!::CloseHandle(file)) {
     const DWORD error = ::GetLastError();
     Discard();
-    ThrowWinError("Cannot write " + Quoted(shown_), error);
+    ThrowSystemError("Cannot write " + Quoted(shown_), static_cast<int>(error));
   }
   // ReplaceFile keeps the target's attributes and security; a new target, or
   // a volume that cannot replace, takes the plain move.
@@ -185,7 +185,7 @@ void AtomicFileWriter::Commit() {
   }
   if (!replaced) {
     Discard();
-    ThrowWinError("Cannot replace " + Quoted(shown_), error);
+    ThrowSystemError("Cannot replace " + Quoted(shown_), static_cast<int>(error));
   }
   temp_.clear();
   committed_ = true;

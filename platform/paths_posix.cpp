@@ -44,8 +44,10 @@ std::string EntryIgnoringCase(const std::string& folder, const std::string& name
 std::string AppDir() {
   std::string buffer(4096, '\0');
   const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size())
-    ThrowLastIoError("Cannot find the program's folder");
+  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) {
+    const int error = LastSystemError();
+    ThrowSystemError("Cannot find the program's folder", error);
+  }
   buffer.resize(static_cast<std::size_t>(length));
   return buffer.substr(0, buffer.rfind('/') + 1);
 }
@@ -71,8 +73,10 @@ bool IsFolderWritable(const std::string& folder) {
 void CreateFolders(const std::string& folder) {
   for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
     const std::string part = folder.substr(0, end);
-    if (!part.empty() && !FolderExists(part) && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-      ThrowLastIoError("Cannot create the folder " + Quoted(part));
+    if (!part.empty() && !FolderExists(part) && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+      const int error = LastSystemError();
+      ThrowSystemError("Cannot create the folder " + Quoted(part), error);
+    }
     if (end == std::string::npos) break;
   }
   if (!FolderExists(folder)) ThrowIoError("Cannot create the folder " + Quoted(folder), "Not a directory");

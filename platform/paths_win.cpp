@@ -11,7 +11,10 @@ std::string AppDir() {
   std::string buffer(MAX_PATH, '\0');
   for (;;) {
     const DWORD length = ::GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) ThrowLastIoError("Cannot find the program's folder");
+    if (length == 0) {
+      const int error = LastSystemError();
+      ThrowSystemError("Cannot find the program's folder", error);
+    }
     if (length < buffer.size()) {
       buffer.resize(length);
       break;
@@ -53,8 +56,10 @@ void CreateFolders(const std::string& folder) {
     const std::string part = folder.substr(0, end);
     const bool isRoot = part.empty() || part.back() == ':' || part == "\\" || part.rfind("\\\\", 0) == 0;
     if (!isRoot && !FolderExists(part) && !::CreateDirectoryA(part.c_str(), nullptr) &&
-        ::GetLastError() != ERROR_ALREADY_EXISTS)
-      ThrowLastIoError("Cannot create the folder " + Quoted(part));
+        ::GetLastError() != ERROR_ALREADY_EXISTS) {
+      const int error = LastSystemError();
+      ThrowSystemError("Cannot create the folder " + Quoted(part), error);
+    }
     if (end == std::string::npos) break;
   }
   if (!FolderExists(folder)) ThrowIoError("Cannot create the folder " + Quoted(folder), "Not a folder");
