@@ -9,14 +9,15 @@
 #include "gamefiles/unit_files.h"
 #include "platform/io.h"
 #include "platform/real_failures.h"
+#include "platform/scratch_dir.h"
 
 namespace vexlor {
 namespace {
 
 using filetest::FileBytes;
 using filetest::PutFile;
-using filetest::ScratchFolder;
 using ::testing::ElementsAre;
+using testing::ScratchDir;
 
 // The file's lines with every line end made CR LF.
 std::string WithCrLf(const std::string& lfText) {
@@ -43,7 +44,7 @@ class ConfigFileTest : public ::testing::Test {
   }
   std::vector<std::string> Lines() const { return {state->OtherLines.begin(), state->OtherLines.end()}; }
 
-  ScratchFolder dir;
+  ScratchDir dir;
   std::string path = dir.Path("q3config.cfg");
   UnitKeys keys;
   std::unique_ptr<UnitFiles> state = std::make_unique<UnitFiles>(keys);

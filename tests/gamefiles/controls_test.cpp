@@ -9,6 +9,7 @@
 #include "gamefiles/unit_files.h"
 #include "platform/io.h"
 #include "platform/real_failures.h"
+#include "platform/scratch_dir.h"
 
 namespace vexlor {
 namespace {
@@ -16,9 +17,9 @@ namespace {
 using namespace std::string_literals;
 using filetest::FileBytes;
 using filetest::PutFile;
-using filetest::ScratchFolder;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testing::ScratchDir;
 
 struct TalkView {
   std::string name, key, text;
@@ -53,7 +54,7 @@ class ControlsFileTest : public ::testing::Test {
     return std::find(list.begin(), list.end(), key) != list.end();
   }
 
-  ScratchFolder dir;
+  ScratchDir dir;
   std::string path = dir.Path("Controls0.ctl");
   UnitKeys keys;
   UnitFiles files{keys};

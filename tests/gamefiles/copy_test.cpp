@@ -6,13 +6,14 @@
 #include "gamefiles/unit_files.h"
 #include "platform/io.h"
 #include "platform/real_failures.h"
+#include "platform/scratch_dir.h"
 
 namespace vexlor {
 namespace {
 
 using filetest::FileBytes;
 using filetest::PutFile;
-using filetest::ScratchFolder;
+using testing::ScratchDir;
 
 std::string Bytes(std::size_t size) {
   std::string bytes;
@@ -21,7 +22,7 @@ std::string Bytes(std::size_t size) {
 }
 
 TEST(CopyBinaryFile, CopiesEveryByteAndReplacesTheEarlierBackup) {
-  ScratchFolder dir;
+  ScratchDir dir;
   const std::string file = dir.Path("Player0.plr");
   const std::string backup = file + "_Backup";
   for (const std::size_t size : {2500u, 1024u, 1u, 0u}) {
@@ -34,7 +35,7 @@ TEST(CopyBinaryFile, CopiesEveryByteAndReplacesTheEarlierBackup) {
 }
 
 TEST(CopyBinaryFile, AFailedCopyLeavesTheEarlierBackup) {
-  ScratchFolder dir;
+  ScratchDir dir;
   const std::string missing = dir.Path("q3config.cfg");
   const std::string backup = missing + "_Backup";
   PutFile(backup, "earlier backup");
@@ -59,7 +60,7 @@ TEST(CopyBinaryFile, AFailedCopyLeavesTheEarlierBackup) {
 
 #ifndef _WIN32
 TEST(CopyBinaryFile, ACopyStoppedHalfWayLeavesTheEarlierBackup) {
-  ScratchFolder dir;
+  ScratchDir dir;
   const std::string source = dir.Path("Controls0.ctl");
   const std::string backup = source + "_Backup";
   PutFile(source, Bytes(2500));
@@ -72,7 +73,7 @@ TEST(CopyBinaryFile, ACopyStoppedHalfWayLeavesTheEarlierBackup) {
 }
 
 TEST(CopyBinaryFile, ABackupInAFolderItMayNotWriteIntoLeavesTheEarlierBackup) {
-  ScratchFolder dir;
+  ScratchDir dir;
   std::filesystem::create_directory(dir.Path("Players"));
   const std::string source = dir.Path("Players/Player0.plr");
   const std::string backup = source + "_Backup";

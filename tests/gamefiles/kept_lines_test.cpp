@@ -11,14 +11,15 @@
 #include "gamefiles/unit_files.h"
 #include "platform/io.h"
 #include "platform/real_failures.h"
+#include "platform/scratch_dir.h"
 
 namespace vexlor {
 namespace {
 
 using filetest::FileBytes;
 using filetest::PutFile;
-using filetest::ScratchFolder;
 using ::testing::HasSubstr;
+using testing::ScratchDir;
 
 class KeptLinesTest : public ::testing::Test {
  protected:
@@ -34,7 +35,7 @@ class KeptLinesTest : public ::testing::Test {
     return state.ReadConfigFile(path, name);
   }
 
-  ScratchFolder dir;
+  ScratchDir dir;
   std::string controls = dir.Path("Controls0.ctl");
   std::string otherControls = dir.Path("Controls1.ctl");
   std::string config = dir.Path("q3config.cfg");

@@ -9,13 +9,14 @@
 #include "gamefiles/unit_keys.h"
 #include "platform/io.h"
 #include "platform/real_failures.h"
+#include "platform/scratch_dir.h"
 
 namespace vexlor {
 namespace {
 
 using filetest::FileBytes;
 using filetest::PutFile;
-using filetest::ScratchFolder;
+using testing::ScratchDir;
 
 std::string Le32(std::uint32_t v) {
   std::string out;
@@ -38,7 +39,7 @@ std::string TailOf(const std::string& profile, std::size_t name_length) {
 }
 
 struct ProfileFixture : ::testing::Test {
-  ScratchFolder dir;
+  ScratchDir dir;
   UnitKeys keys;
   UnitFiles files{keys};
 

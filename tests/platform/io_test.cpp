@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/real_failures.h"
+#include "platform/scratch_dir.h"
 
 namespace vexlor {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 using filetest::FileBytes;
 using filetest::IoMessageIs;
 using filetest::PutFile;
-using filetest::ScratchFolder;
+using testing::ScratchDir;
 using ::testing::StartsWith;
 
 std::string AllBytes(std::size_t repeat = 1) {
@@ -58,7 +59,7 @@ TEST(ErrorBoxText, AddsAFullStopAfterCharactersBeyondTheDot) {
 }
 
 TEST(InputFile, ErrorsNameTheFileAndTheReason) {
-  ScratchFolder dir;
+  ScratchDir dir;
   const std::string missing = dir.Path("Player3.plr");
   EXPECT_PRED3(IoMessageIs, MessageOf([&] { InputFile f(missing); }),
                "Cannot open \"" + missing + "\" for reading", "No such file or directory");
@@ -76,7 +77,7 @@ TEST(InputFile, ErrorsNameTheFileAndTheReason) {
 }
 
 TEST(AtomicFileWriter, EveryByteSurvivesAWriteAndARead) {
-  ScratchFolder dir;
+  ScratchDir dir;
   const std::string path = dir.Path("all.bin");
   const std::string content = AllBytes(300);  // larger than one read buffer
   WriteFileAtomically(path, content);
@@ -88,7 +89,7 @@ TEST(AtomicFileWriter, EveryByteSurvivesAWriteAndARead) {
 
 #ifndef _WIN32
 TEST(AtomicFileWriter, ReplacesTheTargetAndKeepsItsPermissions) {
-  ScratchFolder dir;
+  ScratchDir dir;
   const std::string path = dir.Path("q3config.cfg");
   PutFile(path, "old content that is longer than the new");
   ::chmod(path.c_str(), 0640);
@@ -108,7 +109,7 @@ TEST(AtomicFileWriter, ReplacesTheTargetAndKeepsItsPermissions) {
 }
 
 TEST(AtomicFileWriter, WritesThroughALinkAndKeepsTheLink) {
-  ScratchFolder dir;
+  ScratchDir dir;
   const std::string real = dir.Path("real.plr");
   const std::string link = dir.Path("link.plr");
   PutFile(real, "old");
@@ -121,7 +122,7 @@ TEST(AtomicFileWriter, WritesThroughALinkAndKeepsTheLink) {
 #endif  // !_WIN32
 
 TEST(AtomicFileWriter, NothingReachesTheTargetWithoutCommit) {
-  ScratchFolder dir;
+  ScratchDir dir;
   const std::string path = dir.Path("Player0.plr");
   PutFile(path, "original");
   {
@@ -133,7 +134,7 @@ TEST(AtomicFileWriter, NothingReachesTheTargetWithoutCommit) {
 }
 
 TEST(AtomicFileWriter, RefusesWhatItMustNotWrite) {
-  ScratchFolder dir;
+  ScratchDir dir;
   const std::string read_only = dir.Path("locked.cfg");
   PutFile(read_only, "keep me");
   filetest::MakeReadOnly(read_only);  // refused even for root, who could write it
@@ -152,7 +153,7 @@ TEST(AtomicFileWriter, RefusesWhatItMustNotWrite) {
 
 #ifndef _WIN32
 TEST(AtomicFileWriter, AWriteStoppedHalfWayByTheFileSizeLimitLeavesTheOldFile) {
-  ScratchFolder dir;
+  ScratchDir dir;
   const std::string path = dir.Path("Controls0.ctl");
   const std::string original = AllBytes(4);
   PutFile(path, original);
@@ -181,7 +182,7 @@ TEST(AtomicFileWriter, AWriteStoppedHalfWayByTheFileSizeLimitLeavesTheOldFile) {
 }
 
 TEST(AtomicFileWriter, AFolderItMayNotWriteIntoLeavesTheOldFile) {
-  ScratchFolder dir;
+  ScratchDir dir;
   std::filesystem::create_directory(dir.Path("ro"));
   const std::string path = dir.Path("ro/Player1.plr");
   const std::string original = AllBytes();

@@ -23,7 +23,7 @@ TEST(Paths, AppDirIsTheFolderOfTheRunningProgram) {
 
 TEST(Paths, CreateFoldersMakesEveryMissingLevel) {
   ScratchDir dir;
-  const std::string deep = dir.Root() + "a" + kPathSeparator + "b" + kPathSeparator + "c";
+  const std::string deep = dir.Path("a") + kPathSeparator + "b" + kPathSeparator + "c";
   CreateFolders(deep);
   EXPECT_TRUE(FolderExists(deep));
   EXPECT_TRUE(IsFolderWritable(deep));
@@ -31,7 +31,7 @@ TEST(Paths, CreateFoldersMakesEveryMissingLevel) {
   const std::string file = dir.Write("file", "x");
   EXPECT_FALSE(FolderExists(file));
   EXPECT_THROW(CreateFolders(file + kPathSeparator + "sub"), IoError);
-  EXPECT_FALSE(IsFolderWritable(dir.Root() + "missing"));
+  EXPECT_FALSE(IsFolderWritable(dir.Path("missing")));
 }
 
 #ifndef _WIN32
@@ -50,7 +50,7 @@ TEST(Paths, UserConfigDirFollowsXdgConfigHome) {
 
 TEST(Paths, BuiltNamesFindFilesWhoseLetterCaseDiffers) {
   ScratchDir dir;
-  const std::string root = dir.Root();
+  const std::string root = dir.Root() + "/";
   dir.Write("Sam/Players/Player0.plr", "");
   dir.Write("Sam/Controls/Controls0.ctl", "");
   dir.Write("Q3/baseq3/q3config.cfg", "");

@@ -82,7 +82,7 @@ TEST(Process, MailClientAndBareNamesAreFoundOnThePath) {
   ScratchDir dir;
   const char* oldPath = std::getenv("PATH");
   const std::string saved = oldPath ? oldPath : "";
-  const std::string bin = dir.Root() + "bin";
+  const std::string bin = dir.Path("bin");
   std::filesystem::create_directories(bin);
   ::setenv("PATH", ("/nonexistent::" + bin).c_str(), 1);
   EXPECT_EQ(FindMailClient(), "");

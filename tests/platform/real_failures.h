@@ -1,6 +1,7 @@
-// Test helpers for file tests: a scratch folder, and (on POSIX systems) real
-// failures of the system (a file-size limit, a folder the writer may not write
-// into) that run in a forked child so they never touch the test program itself.
+// Test helpers for file tests: whole files written and read back, and (on
+// POSIX systems) real failures of the system (a file-size limit, a folder the
+// writer may not write into) that run in a forked child so they never touch
+// the test program itself.
 #pragma once
 
 #ifndef _WIN32
@@ -18,54 +19,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <random>
-#include <set>
 #include <stdexcept>
 #include <string>
 
 #include "platform/io.h"
 
 namespace vexlor::filetest {
-
-// A fresh folder, removed with its content at the end of the test.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    namespace fs = std::filesystem;
-    const fs::path base = fs::temp_directory_path();
-    std::random_device random;
-    for (int attempt = 0; root_.empty(); ++attempt) {
-      if (attempt == 100) throw std::runtime_error("cannot make a scratch folder");
-      const fs::path candidate = base / ("vexlor-test-" + std::to_string(random()));
-      if (fs::create_directory(candidate)) root_ = candidate.generic_string();
-    }
-    // Searchable by everyone, so a child running as another user can reach it.
-    fs::permissions(root_, fs::perms(0755));
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    for (auto it = std::filesystem::recursive_directory_iterator(root_, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
-      if (it->is_directory(ignored))
-        std::filesystem::permissions(it->path(), std::filesystem::perms::all, ignored);
-    std::filesystem::remove_all(root_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::string& Root() const { return root_; }
-  std::string Path(const std::string& name) const { return root_ + "/" + name; }
-  // The names in the folder (or a subfolder), to see that no temporary file stayed behind.
-  std::set<std::string> Names(const std::string& sub = "") const {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(sub.empty() ? root_ : Path(sub)))
-      names.insert(entry.path().filename().string());
-    return names;
-  }
-
- private:
-  std::string root_;
-};
 
 inline void PutFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -18,7 +18,7 @@ namespace vexlor::testing {
 class WinePrefixTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    prefix_ = dir_.Root() + "prefix/";
+    prefix_ = dir_.Root() + "/prefix/";
     dir_.Write("prefix/system.reg", ReadAll(VEXLOR_FIXTURES "/wine/system.reg"));
     dir_.Write("prefix/drive_c/Games/Serious Sam/Players/Player0.plr", "");
     dir_.Write(
@@ -28,7 +28,7 @@ class WinePrefixTest : public ::testing::Test {
     dir_.Write("elsewhere/Castle/WolfMP.exe", "");
     std::filesystem::create_directories(prefix_ + "dosdevices");
     std::filesystem::create_directory_symlink("../drive_c", prefix_ + "dosdevices/c:");
-    std::filesystem::create_directory_symlink(dir_.Root() + "elsewhere", prefix_ + "dosdevices/d:");
+    std::filesystem::create_directory_symlink(dir_.Path("elsewhere"), prefix_ + "dosdevices/d:");
     std::filesystem::create_directory_symlink("/", prefix_ + "dosdevices/z:");
     drive_c_ = std::filesystem::canonical(prefix_ + "drive_c").string();
     const char* old = std::getenv("WINEPREFIX");

@@ -209,9 +209,9 @@ TEST(Settings, AFailedWriteRaisesAndLeavesTheFileAsItWas) {
 
 TEST(Settings, SettingsFileIsPortableBesideTheProgramWhenPossible) {
   ScratchDir dir;
-  EXPECT_EQ(SettingsFilePath(dir.Root()), dir.Root() + "Vexlor.ini");
+  EXPECT_EQ(SettingsFilePath(dir.Root() + kSep), dir.Path("Vexlor.ini"));
   // A program folder that cannot take the file: the per-user folder.
-  const std::string missing = dir.Root() + "gone" + kSep;
+  const std::string missing = dir.Path("gone") + kSep;
   const std::string user = UserConfigDir();
   ASSERT_FALSE(user.empty());
   EXPECT_EQ(SettingsFilePath(missing), user + "Vexlor" + kSep + "Vexlor.ini");
