@@ -4,7 +4,9 @@
 //
 // A pass runs every 50 ms; it should take at most 1 ms and stay within 1.3
 // times the floor. The *_PassVsFloor benchmarks time both alternately in the
-// same run and report the ratio.
+// same run and report the ratio. The name flashes and so does the
+// background, so every tick draws; *_UnchangedPass times a pass that finds
+// the picture it drew last and draws nothing.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -133,12 +135,23 @@ void DrawFloor(PreviewSurface& surface, const Visible& visible, Color background
   }
 }
 
+// Ticks: every one draws, since the phases move.
 void RunPasses(benchmark::State& bench, PreviewSurface& surface) {
   const std::string name = TaggedName();
   PreviewState state = StateMidCycle();
   const PreviewInput input = Input(name);
-  for (auto _ : bench) state.RenderPreview(surface, input);
+  for (auto _ : bench) state.TimerTimer(surface, input);
   bench.counters["chars"] = static_cast<double>(name.size());
+}
+
+// Passes over a picture already drawn: the work of a tick on a still name.
+void RunUnchangedPasses(benchmark::State& bench, PreviewSurface& surface) {
+  const std::string name = TaggedName();
+  PreviewState state = StateMidCycle();
+  PreviewInput input = Input(name);
+  input.backFlashIndex = 0;
+  state.RenderPreview(surface, input);
+  for (auto _ : bench) benchmark::DoNotOptimize(state.RenderPreview(surface, input));
 }
 
 // The surface as the pass sees it: through its interface, never devirtualised.
@@ -166,6 +179,7 @@ void RunPassVsFloor(benchmark::State& bench, PreviewSurface& known) {
   Clock::duration passTime{};
   Clock::duration floorTime{};
   for (auto _ : bench) {
+    state.AdvancePhases();  // a picture that differs from the last one drawn
     const auto start = Clock::now();
     state.RenderPreview(surface, input);
     const auto middle = Clock::now();
@@ -196,8 +210,13 @@ void BM_NullSurface_PassVsFloor(benchmark::State& bench) {
   NullSurface surface;
   RunPassVsFloor(bench, surface);
 }
+void BM_NullSurface_UnchangedPass(benchmark::State& bench) {
+  NullSurface surface;
+  RunUnchangedPasses(bench, surface);
+}
 BENCHMARK(BM_NullSurface_Pass);
 BENCHMARK(BM_NullSurface_Floor);
+BENCHMARK(BM_NullSurface_UnchangedPass);
 BENCHMARK(BM_NullSurface_PassVsFloor)->UseManualTime();
 
 #ifdef QT_GUI_LIB
@@ -222,7 +241,13 @@ void BM_QtSurface_PassVsFloor(benchmark::State& bench) {
   QtPreviewSurface surface(image);
   RunPassVsFloor(bench, surface);
 }
+void BM_QtSurface_UnchangedPass(benchmark::State& bench) {
+  QImage image = PanelBuffer();
+  QtPreviewSurface surface(image);
+  RunUnchangedPasses(bench, surface);
+}
 BENCHMARK(BM_QtSurface_Pass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QtSurface_UnchangedPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QtSurface_Floor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QtSurface_PassVsFloor)->UseManualTime()->Unit(benchmark::kMicrosecond);
 #endif

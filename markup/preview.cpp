@@ -1,5 +1,7 @@
 #include "markup/preview.h"
 
+#include <utility>
+
 namespace vexlor {
 
 namespace {
@@ -43,61 +45,105 @@ Color BlendColor(Color c1, Color c2, double t) {
          (c2 & 0xFF000000u);
 }
 
+namespace {
+
+int Step(int speed) { return 5 * (speed + 1); }
+
+void AdvancePhase(int& phase, int speed) {
+  phase += Step(speed);
+  if (phase >= kFlashPhaseEnd) phase = 0;
+}
+
+}  // namespace
+
 void PreviewState::AdvancePhases() {
+  for (int speed = 0; speed < kFlashSpeeds; ++speed) AdvancePhase(FlashPhase[std::size_t(speed)], speed);
+}
+
+void PreviewState::SkipTicks(long long ticks) {
+  if (ticks <= 0) return;
   for (int speed = 0; speed < kFlashSpeeds; ++speed) {
-    int& phase = FlashPhase[static_cast<std::size_t>(speed)];
-    phase += 5 * (speed + 1);
-    if (phase >= kFlashPhaseEnd) phase = 0;
+    int& phase = FlashPhase[std::size_t(speed)];
+    long long left = ticks;
+    // Once at 0 a phase repeats its cycle of 0, step, ... for as long as
+    // the last step below 512 allows.
+    for (; left > 0 && phase != 0; --left) AdvancePhase(phase, speed);
+    const int cycle = (kFlashPhaseEnd - 1) / Step(speed) + 1;
+    for (left %= cycle; left > 0; --left) AdvancePhase(phase, speed);
   }
 }
 
-void PreviewState::RenderPreview(PreviewSurface& surface, const PreviewInput& input) {
-  if (renderBusy) return;
-  BusyGuard busy(renderBusy);
-
+void PreviewState::ComposeFrame(const PreviewInput& input, PreviewFrame& frame) {
   const int backFlash = input.backFlashIndex;
-  if (backFlash >= 1 && backFlash <= kFlashSpeeds) {
+  const bool backgroundFlashes = backFlash >= 1 && backFlash <= kFlashSpeeds;
+  if (backgroundFlashes) {
     const double factor = FlashFactor(FlashPhase[static_cast<std::size_t>(backFlash - 1)]);
     backgroundColor = BlendColor(input.fade1, input.fade2, factor);
   }
-
-  surface.SetBrushColor(backgroundColor);
-  surface.FillRect(1, 1, input.width - 1, input.height - 1);
-  surface.SetFontColor(0);
-  surface.SetFontSize(kPreviewFontSize);
-  surface.SetFontStyle(FontStyle{});
+  frame.width = input.width;
+  frame.height = input.height;
+  frame.background = backgroundColor;
+  frame.glyphs.clear();
+  frame.animates = backgroundFlashes;
 
   const Dialect dialect = input.q3Mode ? Dialect::Q3 : Dialect::Sam;
   const std::string_view text = input.text;
   TagState state;
-  int x = kPreviewTextLeft;
   for (std::size_t p = 0; p < text.size();) {
     if (text[p] == '^') {
-      const bool bold = state.bold;
-      const bool italic = state.italic;
       p += DecodeTag(text, p, dialect, state);
-      if (state.bold != bold || state.italic != italic) {
-        FontStyle style = surface.GetFontStyle();
-        style.bold = state.bold;
-        style.italic = state.italic;
-        surface.SetFontStyle(style);
-      }
       continue;
     }
     double factor = 1;
-    if (state.flashSpeed >= 0 && state.flashSpeed < kFlashSpeeds)
+    if (state.flashSpeed >= 0 && state.flashSpeed < kFlashSpeeds) {
       factor = FlashFactor(FlashPhase[static_cast<std::size_t>(state.flashSpeed)]);
-    surface.SetFontColor(BlendColor(backgroundColor, state.color, factor * state.opacity / 255));
-    const std::string_view character = text.substr(p, 1);
-    surface.DrawText(x, kPreviewTextTop, character);
-    x += surface.TextWidth(character);
+      frame.animates = true;
+    }
+    frame.glyphs.push_back({text[p], FontStyle{state.bold, state.italic},
+                            BlendColor(backgroundColor, state.color, factor * state.opacity / 255)});
     ++p;
   }
 }
 
-void PreviewState::TimerTimer(PreviewSurface& surface, const PreviewInput& input) {
+void DrawFrame(PreviewSurface& surface, const PreviewFrame& frame) {
+  surface.SetBrushColor(frame.background);
+  surface.FillRect(1, 1, frame.width - 1, frame.height - 1);
+  surface.SetFontColor(0);
+  surface.SetFontSize(kPreviewFontSize);
+  FontStyle style;
+  surface.SetFontStyle(style);
+  int x = kPreviewTextLeft;
+  for (const PreviewGlyph& glyph : frame.glyphs) {
+    if (glyph.style != style) {
+      style = glyph.style;
+      surface.SetFontStyle(style);
+    }
+    surface.SetFontColor(glyph.color);
+    const std::string_view character(&glyph.character, 1);
+    surface.DrawText(x, kPreviewTextTop, character);
+    x += surface.TextWidth(character);
+  }
+}
+
+bool PreviewState::RenderPreview(PreviewSurface& surface, const PreviewInput& input) {
+  if (renderBusy) return false;
+  BusyGuard busy(renderBusy);
+  ComposeFrame(input, next_);
+  if (drawnValid_ && next_.SamePicture(drawn_)) {
+    drawn_.animates = next_.animates;
+    return false;
+  }
+  // What the surface shows is unknown until the drawing completes.
+  drawnValid_ = false;
+  std::swap(drawn_, next_);
+  DrawFrame(surface, drawn_);
+  drawnValid_ = true;
+  return true;
+}
+
+bool PreviewState::TimerTimer(PreviewSurface& surface, const PreviewInput& input) {
   AdvancePhases();
-  RenderPreview(surface, input);
+  return RenderPreview(surface, input);
 }
 
 }  // namespace vexlor

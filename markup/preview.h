@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "markup/tags.h"
 
@@ -71,6 +72,33 @@ double FlashFactor(int phase);
 // byte comes from c2.
 Color BlendColor(Color c1, Color c2, double t);
 
+// One visible character of a pass, as it is drawn.
+struct PreviewGlyph {
+  char character = 0;
+  FontStyle style;
+  Color color = 0;
+  bool operator==(const PreviewGlyph&) const = default;
+};
+
+// The picture a pass draws: the background over the panel's client area and
+// the visible characters from left to right. Two equal frames draw the same
+// pixels, since a character's place follows from the widths of the
+// characters and faces before it.
+struct PreviewFrame {
+  int width = 0;
+  int height = 0;
+  Color background = 0;
+  std::vector<PreviewGlyph> glyphs;
+  // Some character or the background follows a flash phase, so the next
+  // tick may draw another picture.
+  bool animates = false;
+
+  bool SamePicture(const PreviewFrame& other) const {
+    return width == other.width && height == other.height && background == other.background &&
+           glyphs == other.glyphs;
+  }
+};
+
 // The preview's state between passes; the window owns one.
 class PreviewState {
  public:
@@ -80,10 +108,38 @@ class PreviewState {
 
   // Steps every phase by 5 x (speed + 1), wrapping to 0 at 512.
   void AdvancePhases();
-  // One drawing pass of the whole preview. Does nothing while a pass runs.
-  void RenderPreview(PreviewSurface& surface, const PreviewInput& input);
-  // The 50 ms tick: advances the phases, then draws.
-  void TimerTimer(PreviewSurface& surface, const PreviewInput& input);
+  // The same as `ticks` calls of AdvancePhases, for ticks the window's timer
+  // slept through while nothing animated.
+  void SkipTicks(long long ticks);
+
+  // One drawing pass: works out the picture for the current phases (fading
+  // the background under a background flash) and draws it unless it is the
+  // picture the last pass drew. Returns whether it drew. Does nothing while a
+  // pass runs.
+  bool RenderPreview(PreviewSurface& surface, const PreviewInput& input);
+  // The 50 ms tick: advances the phases, then runs a pass.
+  bool TimerTimer(PreviewSurface& surface, const PreviewInput& input);
+
+  // Whether the picture of the last pass can change at the next tick
+  // without any change to the input.
+  bool Animates() const { return drawn_.animates; }
+  // The next pass draws even an unchanged picture: its surface lost what
+  // the last pass drew (a new or resized buffer).
+  void ForgetDrawnFrame() { drawnValid_ = false; }
+
+ private:
+  void ComposeFrame(const PreviewInput& input, PreviewFrame& frame);
+
+  // The picture last drawn, and the one being worked out (kept to reuse
+  // their memory from pass to pass).
+  PreviewFrame drawn_;
+  PreviewFrame next_;
+  bool drawnValid_ = false;
 };
+
+// Draws a frame: the background fill inside the panel's one-pixel frame,
+// then each character with its top-left corner on the text line, each
+// advancing the pen by its own measured width.
+void DrawFrame(PreviewSurface& surface, const PreviewFrame& frame);
 
 }  // namespace vexlor

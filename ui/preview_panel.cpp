@@ -18,6 +18,8 @@ QSize BufferSize(QSize panel) { return panel.expandedTo(QSize(1, 1)); }
 PreviewPanel::PreviewPanel(QWidget* parent) : QFrame(parent) {
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
   setLineWidth(1);
+  // The buffer covers the whole panel: nothing needs to be drawn below it.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   buffer_ = QImage(BufferSize(size()), QImage::Format_RGB32);
   buffer_.fill(palette().window().color());
 }
@@ -31,16 +33,18 @@ QtPreviewSurface& PreviewPanel::BindSurface() {
 
 void PreviewPanel::ReleaseSurface() { surface_.reset(); }
 
-void PreviewPanel::TimerTick(PreviewState& state, PreviewInput input) {
-  FitBuffer();
+bool PreviewPanel::TimerTick(PreviewState& state, PreviewInput input) {
+  if (FitBuffer()) state.ForgetDrawnFrame();
   if (!surface_) {
     state.AdvancePhases();
-    return;
+    return false;
   }
   input.width = buffer_.width();
   input.height = buffer_.height();
-  state.TimerTimer(*surface_, input);
-  update();
+  if (!state.TimerTimer(*surface_, input)) return false;
+  // The pass never draws on the frame.
+  update(contentsRect());
+  return true;
 }
 
 void PreviewPanel::paintEvent(QPaintEvent* event) {
@@ -54,10 +58,10 @@ void PreviewPanel::resizeEvent(QResizeEvent* event) {
   FitBuffer();
 }
 
-void PreviewPanel::FitBuffer() {
+bool PreviewPanel::FitBuffer() {
   // A hidden panel gets its resize event only when shown: follow size().
   const QSize wanted = BufferSize(size());
-  if (buffer_.size() == wanted) return;
+  if (buffer_.size() == wanted) return false;
   // The painter must let go of the old buffer before it is replaced.
   const bool bound = surface_ != nullptr;
   surface_.reset();
@@ -69,6 +73,7 @@ void PreviewPanel::FitBuffer() {
   }
   buffer_ = std::move(resized);
   if (bound) BindSurface();
+  return true;
 }
 
 }  // namespace vexlor

@@ -29,9 +29,10 @@ class PreviewPanel : public QFrame {
   QtPreviewSurface* Surface() const { return surface_.get(); }
 
   // The timer tick: advances the flash phases and, while a surface is bound,
-  // runs the drawing pass over the panel's client area and schedules the
-  // copy of the buffer to the screen. `input`'s size is taken from the panel.
-  void TimerTick(PreviewState& state, PreviewInput input);
+  // runs the drawing pass over the panel's client area; when the pass drew,
+  // schedules the copy of the inside of the bevel to the screen and returns
+  // true. `input`'s size is taken from the panel.
+  bool TimerTick(PreviewState& state, PreviewInput input);
 
   // A copy of the back buffer as the last pass left it.
   QImage Snapshot() const { return buffer_.copy(); }
@@ -41,7 +42,8 @@ class PreviewPanel : public QFrame {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void FitBuffer();
+  // Follows the panel's size; true when the buffer was replaced.
+  bool FitBuffer();
 
   QImage buffer_;
   std::unique_ptr<QtPreviewSurface> surface_;

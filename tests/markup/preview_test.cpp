@@ -370,5 +370,87 @@ TEST(RenderPreviewTest, AFailingSurfaceDoesNotLeaveThePreviewBusy) {
   EXPECT_EQ(surface.DrawnText(), "x");
 }
 
+// Twenty ticks of one unchanged input: a picture that cannot change is drawn
+// once, a moving one at every tick.
+TEST(RenderPreviewTest, TicksDrawOnlyWhenThePictureChanges) {
+  const struct {
+    const char* text;
+    int backFlash;
+    Color fade2;
+    int draws;
+    bool animates;
+  } cases[] = {
+      {"", 0, kRed, 1, false},
+      {"^cff0000^bRed^r ^a80half ^iitalic", 0, kRed, 1, false},
+      {"Name^f3", 0, kRed, 1, false},      // a flash tag with nothing after it
+      {"^f9^a00Ghost", 0, kRed, 1, true},  // flashing, but invisible
+      {"plain", 1, kGreenBack, 1, true},   // a background fading between equal colours
+      {"^f9Flash", 0, kRed, 20, true},     // speed 9 never shows one colour twice running
+      {"", 10, kRed, 20, true},            // a fading background
+      {"^f0Slow", 0, kRed, 20, true},
+  };
+  for (const auto& c : cases) {
+    PreviewState state;
+    state.backgroundColor = kGreenBack;
+    PreviewInput input = Input(c.text);
+    input.backFlashIndex = c.backFlash;
+    input.fade1 = kGreenBack;
+    input.fade2 = c.fade2;
+    RecordingSurface surface;
+    int drawn = 0;
+    for (int tick = 0; tick < 20; ++tick) drawn += state.TimerTimer(surface, input) ? 1 : 0;
+    EXPECT_EQ(drawn, c.draws) << c.text << " / " << c.backFlash;
+    EXPECT_EQ(static_cast<int>(surface.fills.size()), c.draws) << c.text;
+    EXPECT_EQ(state.Animates(), c.animates) << c.text;
+    EXPECT_EQ(state.FlashPhase[9], 20 * 50 % 550) << "the phases advance on every tick";
+  }
+}
+
+TEST(RenderPreviewTest, EveryChangeOfThePictureDrawsItAgain) {
+  PreviewState state;
+  state.backgroundColor = kGreenBack;
+  RecordingSurface surface;
+  PreviewInput input = Input("^bab");
+  ASSERT_TRUE(state.RenderPreview(surface, input));
+  const std::function<void()> changes[] = {
+      [&] { input.text = "^bac"; },               // a character
+      [&] { input.text = "^cff0000^bac"; },       // a colour
+      [&] { input.text = "^cff0000^iac"; },       // a face
+      [&] { input.q3Mode = true; },               // the dialect
+      [&] { input.width = 300; },                 // the panel's size
+      [&] { input.height = 30; },                 //
+      [&] { state.backgroundColor = kRed; },      // the background
+      [&] { input.backFlashIndex = 1; },          // the background flash
+      [&] { input.fade1 = MakeColor(1, 2, 3); },  // its colours
+      [&] { state.ForgetDrawnFrame(); },          // a surface that lost the picture
+  };
+  for (std::size_t i = 0; i < std::size(changes); ++i) {
+    changes[i]();
+    const std::size_t fills = surface.fills.size();
+    EXPECT_TRUE(state.RenderPreview(surface, input)) << "change " << i;
+    EXPECT_EQ(surface.fills.size(), fills + 1) << "change " << i;
+    EXPECT_FALSE(state.RenderPreview(surface, input)) << "change " << i << " again";
+    EXPECT_EQ(surface.fills.size(), fills + 1) << "change " << i;
+  }
+  // What the last pass drew is the whole picture, not only what changed.
+  EXPECT_EQ(surface.fills.back().right, 299);
+  EXPECT_EQ(surface.DrawnText().substr(surface.DrawnText().size() - 2), "ac");
+}
+
+TEST(FlashPhaseTest, SkippedTicksLeaveThePhasesWhereTheTicksWould) {
+  for (const int start : {0, 7, 33}) {  // also from phases off the beat of their speed
+    for (const long long ticks : {0LL, 1LL, 10LL, 102LL, 103LL, 104LL, 1000LL, 1000003LL}) {
+      PreviewState stepped;
+      PreviewState skipped;
+      for (int tick = 0; tick < start; ++tick) stepped.AdvancePhases();
+      stepped.FlashPhase[2] += 1;
+      skipped.FlashPhase = stepped.FlashPhase;
+      for (long long tick = 0; tick < ticks; ++tick) stepped.AdvancePhases();
+      skipped.SkipTicks(ticks);
+      EXPECT_EQ(skipped.FlashPhase, stepped.FlashPhase) << start << " + " << ticks;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexlor

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -32,6 +33,21 @@
 
 using namespace vexlor;
 using vexlor::testing::WindowWorld;
+
+namespace {
+
+// Notes the area of every paint event of a widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Paint) rects << static_cast<QPaintEvent*>(event)->rect();
+    return QObject::eventFilter(object, event);
+  }
+  QList<QRect> rects;
+};
+
+}  // namespace
 
 class MainWindowTest : public QObject {
   Q_OBJECT
@@ -338,6 +354,46 @@ class MainWindowTest : public QObject {
       return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(hasRed(), 2000);
+  }
+
+  // The strip is painted again only when its picture changes, and then only
+  // inside its bevel.
+  void previewRepaintsOnlyWhenThePictureChanges() {
+    WindowWorld world;
+    auto w = world.MakeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->PanelConfigFade2->SetPanelColor(MakeColor(255, 255, 255));
+    PaintCounter paints(w->PanelView);
+    auto paintsOver = [&](int ms) {
+      QTest::qWait(200);  // the change shows at the next tick
+      paints.rects.clear();
+      QTest::qWait(ms);
+      return paints.rects;
+    };
+    const struct {
+      const char* text;
+      int backFlash;
+      bool moves;
+    } cases[] = {
+        {"", 0, false},
+        {"^cff0000^bSam^r the ^a80Serious", 0, false},
+        {"^f9^cffff00Flash", 0, true},
+        {"Steady", 10, true},
+        {"^f5Both", 6, true},
+        {"^a00^f4Ghost", 0, false},
+    };
+    for (const auto& c : cases) {
+      w->ComboBackFlash->setCurrentIndex(c.backFlash);
+      w->SetEditNameText(QString::fromLatin1(c.text));
+      const QList<QRect> rects = paintsOver(600);
+      if (!c.moves) {
+        QVERIFY2(rects.isEmpty(), c.text);
+        continue;
+      }
+      QVERIFY2(rects.size() >= 5, c.text);
+      for (const QRect& rect : rects) QVERIFY2(w->PanelView->contentsRect().contains(rect), c.text);
+    }
   }
 
   void fadePanelTakesTheChosenColour() {
