@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -46,6 +47,7 @@ constexpr int kDesignHeight = 570;
 constexpr int kOuterWidth = 567;
 constexpr int kOuterHeight = 597;
 constexpr int kComboItemHeight = 13;
+constexpr int kTickMs = 50;  // the preview timer
 constexpr const char* kHexKeys = "0123456789abcdefABCDEF";
 constexpr const char* kFileFilter =
     "All game files|*.plr;*.ctl;*.cfg|Sam Player files (*.plr)|*.plr|Sam Control files (*.ctl)|*.ctl|"
@@ -257,7 +259,7 @@ void TFormVexlor::BuildControls() {
   for (QPushButton* button : {ButtonKillTags, ButtonSave, ButtonExit}) button->setAutoDefault(false);
   Timer = new QTimer(this);
   Timer->setObjectName(QStringLiteral("Timer"));
-  Timer->setInterval(50);
+  Timer->setInterval(kTickMs);
 
   // Anchors of the controls directly on the window.
   // GroupTalk keeps its place at the top left.
@@ -471,11 +473,17 @@ void TFormVexlor::BuildEditPages() {
 }
 
 void TFormVexlor::WireEvents() {
-  // Every event from Qt runs its handler through RunEvent.
+  // Every event from Qt runs its handler through RunEvent. Any handler may
+  // change what the preview shows, so a sleeping preview timer wakes after it.
   auto event = [this](void (TFormVexlor::*handler)()) {
-    return [this, handler] { RunEvent(this, [this, handler] { (this->*handler)(); }); };
+    return [this, handler] {
+      RunEvent(this, [this, handler] { (this->*handler)(); });
+      WakePreview();
+    };
   };
-  connect(Timer, &QTimer::timeout, this, event(&TFormVexlor::TimerTimer));
+  connect(Timer, &QTimer::timeout, this, [this] { RunEvent(this, [this] { TimerTimer(); }); });
+  connect(ComboBackFlash, &QComboBox::currentIndexChanged, this, [this] { WakePreview(); });
+  PanelView->OnResize = [this] { WakePreview(); };
   PageMenu->OnChange = event(&TFormVexlor::PageMenuChange);
   connect(ComboSamGame, &QComboBox::activated, this, event(&TFormVexlor::ComboSamGameSelect));
   RadioSamPlayer->OnClick = event(&TFormVexlor::RadioSamPlayerClick);
@@ -483,8 +491,14 @@ void TFormVexlor::WireEvents() {
   RadioQ3Engine->OnClick = event(&TFormVexlor::RadioQ3EngineClick);
   RadioQ3Engine->OnEnter = event(&TFormVexlor::RadioQ3EngineEnter);
   ComboFiles->OnClick = event(&TFormVexlor::ComboFilesClick);
-  PanelConfigFade1->OnClick = [this](TPanel*) { RunEvent(this, [this] { PanelConfigFade1Click(); }); };
-  PanelConfigFade2->OnClick = [this](TPanel*) { RunEvent(this, [this] { PanelConfigFade2Click(); }); };
+  PanelConfigFade1->OnClick = [this](TPanel*) {
+    RunEvent(this, [this] { PanelConfigFade1Click(); });
+    WakePreview();
+  };
+  PanelConfigFade2->OnClick = [this](TPanel*) {
+    RunEvent(this, [this] { PanelConfigFade2Click(); });
+    WakePreview();
+  };
   connect(ComboTalkAction, &QComboBox::activated, this, event(&TFormVexlor::ComboTalkActionChange));
   connect(ComboTalkKeys, &QComboBox::activated, this, event(&TFormVexlor::ComboTalkKeysChange));
   connect(ButtonTalkAdd, &QToolButton::clicked, this, event(&TFormVexlor::ButtonTalkAddClick));
@@ -627,6 +641,9 @@ void TFormVexlor::ButtonExitClick() {
 // Preview
 
 void TFormVexlor::TimerTimer() {
+  lastTick_.restart();
+  // The first tick after a wake comes on the old beat; then every 50 ms.
+  if (Timer->interval() != kTickMs) Timer->start(kTickMs);
   const std::string text = EditNameBytes();
   PreviewInput input;
   input.text = text;
@@ -635,6 +652,18 @@ void TFormVexlor::TimerTimer() {
   input.fade1 = PanelConfigFade1->PanelColor();
   input.fade2 = PanelConfigFade2->PanelColor();
   PanelView->TimerTick(preview, input);
+  // A picture that nothing moves stays as it is until an input changes:
+  // the timer sleeps until then.
+  if (PanelView->Surface() && !preview.Animates()) Timer->stop();
+}
+
+void TFormVexlor::WakePreview() {
+  if (Timer->isActive() || closed_ || !lastTick_.isValid()) return;
+  // The ticks slept through advance the phases as they would have, and the
+  // next tick keeps to the beat.
+  const qint64 elapsed = std::max<qint64>(0, lastTick_.elapsed());
+  preview.SkipTicks(elapsed / kTickMs);
+  Timer->start(int(kTickMs - elapsed % kTickMs));
 }
 
 namespace {

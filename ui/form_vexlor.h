@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -187,6 +188,10 @@ class TFormVexlor : public QWidget {
 
   // ---- Preview (form_vexlor.cpp) ----
   void TimerTimer();
+  // Restarts the preview timer when it sleeps (it stops while the preview
+  // shows a picture that nothing moves); call it after anything that can
+  // change what the preview draws. Events from Qt do so after every handler.
+  void WakePreview();
   void PanelConfigFade1Click();
   void PanelConfigFade2Click();
 
@@ -252,6 +257,7 @@ class TFormVexlor : public QWidget {
   std::string settingsPath_;
   bool closed_ = false;
   bool surfaceBound_ = false;
+  QElapsedTimer lastTick_;  // since the last tick of the preview timer
   // Controls that follow the window's size: their places at the design size,
   // whether they keep their distance to the bottom edge, and whether they
   // stretch to keep their distance to the right edge.

@@ -56,6 +56,7 @@ void PreviewPanel::paintEvent(QPaintEvent* event) {
 void PreviewPanel::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
   FitBuffer();
+  if (OnResize) OnResize();
 }
 
 bool PreviewPanel::FitBuffer() {

@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QImage>
+#include <functional>
 #include <memory>
 
 #include "markup/preview.h"
@@ -33,6 +34,9 @@ class PreviewPanel : public QFrame {
   // schedules the copy of the inside of the bevel to the screen and returns
   // true. `input`'s size is taken from the panel.
   bool TimerTick(PreviewState& state, PreviewInput input);
+
+  // Called when the panel's size changes: the next pass must draw anew.
+  std::function<void()> OnResize;
 
   // A copy of the back buffer as the last pass left it.
   QImage Snapshot() const { return buffer_.copy(); }

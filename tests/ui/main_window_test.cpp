@@ -3,6 +3,7 @@
 // be written), anchors, the swatches, the edit box and the preview timer.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -393,6 +395,65 @@ class MainWindowTest : public QObject {
       }
       QVERIFY2(rects.size() >= 5, c.text);
       for (const QRect& rect : rects) QVERIFY2(w->PanelView->contentsRect().contains(rect), c.text);
+    }
+  }
+
+  // While nothing in the preview moves its timer sleeps; whatever the player
+  // does wakes it, with the phases where the ticks would have left them.
+  void previewTimerSleepsWhileNothingMoves() {
+    WindowWorld world;
+    auto w = world.MakeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->SetEditNameText("^cff0000Still");
+    const struct {
+      const char* name;
+      std::function<void()> act;
+    } wakes[] = {
+        {"typing", [&] { QTest::keyClicks(w->EditName, "s"); }},
+        {"flash list",
+         [&] {  // a background flash and back to none
+           QTest::keyClick(w->ComboBackFlash, Qt::Key_Down);
+           QTest::keyClick(w->ComboBackFlash, Qt::Key_Up);
+         }},
+        {"fade colour",
+         [&] {
+           Dialogs::Script().colors = {std::optional<Color>(MakeColor(9, 9, 9))};
+           QTest::mouseClick(w->PanelConfigFade1, Qt::LeftButton);
+         }},
+        {"resize", [&] { w->resize(w->width() + 20, w->height()); }},
+        {"page",
+         [&] {
+           QTest::mouseClick(w->PageMenu->tabBar(), Qt::LeftButton, {},
+                             w->PageMenu->tabBar()->tabRect(1).center());
+         }},
+    };
+    w->EditName->setFocus();
+    for (const auto& wake : wakes) {
+      // Asleep soon after the picture stopped changing, and it stays asleep.
+      QElapsedTimer waited;
+      waited.start();
+      while (w->Timer->isActive() && waited.elapsed() < 3000) QTest::qWait(2);
+      QVERIFY2(!w->Timer->isActive(), wake.name);
+      QElapsedTimer slept;
+      slept.start();
+      const auto phases = w->preview.FlashPhase;
+      QTest::qWait(330);
+      QVERIFY2(!w->Timer->isActive(), wake.name);
+      QVERIFY2(w->preview.FlashPhase == phases, wake.name);
+
+      const qint64 least = slept.elapsed() / 50;
+      wake.act();
+      const qint64 most = slept.elapsed() / 50 + 3;  // the sleep began a moment before it was seen
+      QVERIFY2(w->Timer->isActive(), wake.name);
+      bool onBeat = false;
+      for (qint64 ticks = least; ticks <= most && !onBeat; ++ticks) {
+        PreviewState ran;
+        ran.FlashPhase = phases;
+        ran.SkipTicks(ticks);
+        onBeat = ran.FlashPhase == w->preview.FlashPhase;
+      }
+      QVERIFY2(onBeat, wake.name);
     }
   }
 
