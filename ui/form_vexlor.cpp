@@ -22,6 +22,7 @@
 #include "ui/adv_radio_group.h"
 #include "ui/dialogs.h"
 #include "ui/file_browser.h"
+#include "ui/fonts.h"
 #include "ui/group_box_style.h"
 #include "ui/page_control.h"
 #include "ui/panel.h"
@@ -54,22 +55,9 @@ constexpr const char* kFileFilter =
     "Q3 Config files (*.cfg)|*.cfg|All files (*.*)|*.*";
 constexpr const char* kExitQuestion = "Do you really want to quit?";
 
-// "MS Sans Serif" at 8 points; where it is missing, a face of similar width
-// (the usual substitutes are much wider and would cut the captions).
-QFont WindowFont() {
-  QFont font;
-  font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Tahoma", "Liberation Sans", "Arial",
-                    "Nimbus Sans", "Helvetica"});
-  font.setPointSize(8);
-  return font;
-}
-
-QFont InfoFont() {
-  QFont font;
-  font.setFamilies({"Comic Sans MS", "Comic Neue", "Liberation Sans", "Arial", "Nimbus Sans"});
-  font.setPointSize(8);
-  return font;
-}
+// "MS Sans Serif" at 8 points, and the information text's comic face.
+QFont WindowFont() { return FontOf(WindowFontFamilies(), 8); }
+QFont InfoFont() { return FontOf(InfoFontFamilies(), 8); }
 
 // Names a control for findChild and for assistive tools.
 template <class W>
@@ -204,11 +192,9 @@ TFormVexlor::TFormVexlor(TFormVexlorEnvironment environment, QWidget* parent)
   QIcon icon(QStringLiteral(":/vexlor/vexlor.png"));
   icon.addFile(QStringLiteral(":/vexlor/vexlor-128.png"));
   setWindowIcon(icon);
+  // Smaller, the controls would overlap: they keep their design places.
+  setMinimumSize(kDesignWidth, kDesignHeight);
   resize(kDesignWidth, kDesignHeight);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.left() + (area.width() - kOuterWidth) / 2, area.top() + (area.height() - kOuterHeight) / 2);
-  }
 
   BuildControls();
   for (QGroupBox* group : findChildren<QGroupBox*>()) group->setStyle(TGroupBoxStyle::Instance());
@@ -700,6 +686,30 @@ void TFormVexlor::ApplyAnchors() {
     const int w = a.stretchWidth ? std::max(0, a.place.width() + dx) : a.place.width();
     a.widget->setGeometry(a.place.left(), top, w, a.place.height());
   }
+}
+
+void TFormVexlor::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!placed_) {
+    placed_ = true;
+    PlaceOnScreen();
+  }
+}
+
+void TFormVexlor::PlaceOnScreen() {
+  QScreen* screen = this->screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // The frame as the desktop draws it, once the desktop has told its size;
+  // until then the classic frame around the design size.
+  QSize frame = frameGeometry().size();
+  if (frame == size()) frame = size() + QSize(kOuterWidth - kDesignWidth, kOuterHeight - kDesignHeight);
+  // Centred where it fits; otherwise from the area's top-left corner, so the
+  // title bar and the page tabs stay on the screen.
+  auto start = [](int areaStart, int areaLength, int length) {
+    return length <= areaLength ? areaStart + (areaLength - length) / 2 : areaStart;
+  };
+  move(start(area.left(), area.width(), frame.width()), start(area.top(), area.height(), frame.height()));
 }
 
 void TFormVexlor::resizeEvent(QResizeEvent* event) {

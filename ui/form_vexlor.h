@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QRect>
+#include <QShowEvent>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -243,6 +244,7 @@ class TFormVexlor : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildControls();
@@ -252,12 +254,15 @@ class TFormVexlor : public QWidget {
   void WireEvents();
   void FreeSwatches();
   void ApplyAnchors();
+  // Puts the window inside its screen's free area (when first shown).
+  void PlaceOnScreen();
 
   TFormVexlorEnvironment environment_;
   std::string settingsPath_;
   bool closed_ = false;
   bool surfaceBound_ = false;
   QElapsedTimer lastTick_;  // since the last tick of the preview timer
+  bool placed_ = false;
   // Controls that follow the window's size: their places at the design size,
   // whether they keep their distance to the bottom edge, and whether they
   // stretch to keep their distance to the right edge.

@@ -11,7 +11,7 @@ namespace vexlor {
 namespace {
 
 // A painter cannot work on an empty image: a collapsed panel keeps one pixel.
-QSize BufferSize(QSize panel) { return panel.expandedTo(QSize(1, 1)); }
+QSize LogicalSize(QSize panel) { return panel.expandedTo(QSize(1, 1)); }
 
 }  // namespace
 
@@ -20,7 +20,7 @@ PreviewPanel::PreviewPanel(QWidget* parent) : QFrame(parent) {
   setLineWidth(1);
   // The buffer covers the whole panel: nothing needs to be drawn below it.
   setAttribute(Qt::WA_OpaquePaintEvent);
-  buffer_ = QImage(BufferSize(size()), QImage::Format_RGB32);
+  buffer_ = QImage(LogicalSize(size()), QImage::Format_RGB32);
   buffer_.fill(palette().window().color());
 }
 
@@ -39,8 +39,9 @@ bool PreviewPanel::TimerTick(PreviewState& state, PreviewInput input) {
     state.AdvancePhases();
     return false;
   }
-  input.width = buffer_.width();
-  input.height = buffer_.height();
+  const QSize logical = LogicalSize(size());
+  input.width = logical.width();
+  input.height = logical.height();
   if (!state.TimerTimer(*surface_, input)) return false;
   // The pass never draws on the frame.
   update(contentsRect());
@@ -49,7 +50,11 @@ bool PreviewPanel::TimerTick(PreviewState& state, PreviewInput input) {
 
 void PreviewPanel::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.drawImage(event->rect(), buffer_, event->rect());
+  // The buffer holds the screen's pixels: one for each pixel painted.
+  const QRect area = event->rect();
+  const qreal ratio = buffer_.devicePixelRatio();
+  painter.drawImage(QRectF(area), buffer_,
+                    QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
   drawFrame(&painter);
 }
 
@@ -61,12 +66,16 @@ void PreviewPanel::resizeEvent(QResizeEvent* event) {
 
 bool PreviewPanel::FitBuffer() {
   // A hidden panel gets its resize event only when shown: follow size().
-  const QSize wanted = BufferSize(size());
-  if (buffer_.size() == wanted) return false;
+  // The buffer has the screen's pixels, so the preview is as sharp as the
+  // text around it on a high-density screen.
+  const qreal ratio = devicePixelRatioF();
+  const QSize wanted = LogicalSize(size()) * ratio;
+  if (buffer_.size() == wanted && buffer_.devicePixelRatio() == ratio) return false;
   // The painter must let go of the old buffer before it is replaced.
   const bool bound = surface_ != nullptr;
   surface_.reset();
   QImage resized(wanted, QImage::Format_RGB32);
+  resized.setDevicePixelRatio(ratio);
   resized.fill(palette().window().color());
   {
     QPainter copier(&resized);

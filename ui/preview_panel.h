@@ -38,7 +38,8 @@ class PreviewPanel : public QFrame {
   // Called when the panel's size changes: the next pass must draw anew.
   std::function<void()> OnResize;
 
-  // A copy of the back buffer as the last pass left it.
+  // A copy of the back buffer as the last pass left it: the panel's size in
+  // the screen's pixels, at the screen's device pixel ratio.
   QImage Snapshot() const { return buffer_.copy(); }
 
  protected:

@@ -2,17 +2,22 @@
 
 #include <QRect>
 
+#include "ui/fonts.h"
 #include "ui/panel.h"
 #include "ui/qt_text.h"
 
 namespace vexlor {
 
 QtPreviewSurface::QtPreviewSurface(QImage& target)
-    : target_(target), painter_(&target), brush_(Qt::white), font_(kFontFace), metrics_(font_, &target) {
-  // Whole pixels only, as the classic bitmap face draws: every glyph pixel
-  // shows exactly the colour the tags give it.
+    : target_(target),
+      painter_(&target),
+      brush_(Qt::white),
+      font_(FontOf(WindowFontFamilies(), kPreviewFontSize)),
+      metrics_(font_, &target) {
+  // The window's face, never changed. Whole pixels only, as the classic
+  // bitmap face draws: every glyph pixel shows exactly the colour the tags
+  // give it.
   font_.setStyleStrategy(QFont::NoAntialias);
-  font_.setPointSize(kPreviewFontSize);
   FontChanged();
 }
 

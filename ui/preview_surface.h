@@ -15,9 +15,6 @@ namespace vexlor {
 
 class QtPreviewSurface final : public PreviewSurface {
  public:
-  // The preview font's face; the surface never changes it.
-  static constexpr const char* kFontFace = "MS Sans Serif";
-
   // Paints on `target` from construction to destruction; the image must
   // outlive the surface and must not be resized or detached while bound.
   explicit QtPreviewSurface(QImage& target);

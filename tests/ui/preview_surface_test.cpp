@@ -123,8 +123,11 @@ void PreviewSurfaceTest::drawsGlyphsInTheirColoursOnTheBackground() {
   QCOMPARE(CountPixels(image, blueEnd, image.width(), 0, image.height(), blue), 0);
   QCOMPARE(CountPixels(image, blueEnd, textEnd, 1, image.height() - 1, kGreenBack.rgb()),
            (textEnd - blueEnd) * (image.height() - 2));
-  // Bold glyphs are wider than the same plain ones.
-  QVERIFY(cells[2].width + cells[3].width > cells[0].width + cells[1].width);
+  // Bold glyphs have heavier strokes than the same plain ones (in faces with
+  // the Windows widths, "HI" is as wide in bold as in plain).
+  QVERIFY(CountPixels(image, redEnd, blueEnd, 1, image.height() - 1, blue) >
+          CountPixels(image, 3, redEnd, 1, image.height() - 1, red));
+  QVERIFY(cells[2].width + cells[3].width >= cells[0].width + cells[1].width);
 }
 
 void PreviewSurfaceTest::panelCopiesTheBufferInsideItsBevel() {

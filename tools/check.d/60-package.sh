@@ -84,7 +84,7 @@ echo "Contents of $(basename "$deb"):"
 dpkg-deb -c "$deb"
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for dep in libqt6widgets6 qt6-qpa-plugins; do
+for dep in libqt6widgets6 qt6-qpa-plugins fonts-liberation2 fonts-comic-neue xdg-utils; do
   grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "the package does not depend on $dep"
 done
 
@@ -96,6 +96,11 @@ DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq
 dpkg-query -W -f='${Status}' vexlor | grep -q 'install ok installed' || fail "vexlor did not install"
 mapfile -t package_files < <(dpkg -L vexlor)
 [ "$(command -v vexlor)" = /usr/bin/vexlor ] || fail "vexlor is not on PATH after the install"
+# The install brings the window's faces and the mail link's opener.
+for family in "Liberation Sans" "Comic Neue"; do
+  fc-list : family | grep -qxF "$family" || fail "the install brings no \"$family\" face"
+done
+command -v xdg-email >/dev/null || fail "the install brings no xdg-email for the mail link"
 
 # --- Start and quit through "Exit" -----------------------------------------------------
 # Runs inside Xvfb as the ordinary user: starts the program, waits for its window,
