@@ -1,9 +1,8 @@
 // A controls file read, written and read again gives the same talk actions'
 // names and keys, the same other blocks and other lines, and the same free
-// keys, which are the key names no other block binds. Said texts come back
-// the same too, except one holding a double quote followed by ");": the reader
-// cuts the first such sequence out of the written wrapper, so those texts are
-// not compared.
+// keys, which are the key names no other block binds, and the same said
+// texts. A write the game would not read as written is refused and leaves the
+// file as it was.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "fuzz/fuzz_file.h"
 #include "gamefiles/unit_files.h"
+#include "platform/io.h"
 
 namespace {
 
@@ -49,14 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   VEXLOR_FUZZ_CHECK(keyList == expectedKeys);
 
-  files.WriteControlsFile(file.Path());
+  const std::string before = file.Get();
+  try {
+    files.WriteControlsFile(file.Path());
+  } catch (const vexlor::IoError&) {
+    VEXLOR_FUZZ_CHECK(file.Get() == before);
+    return 0;
+  }
   VEXLOR_FUZZ_CHECK(files.ReadControlsFile(file.Path()));
   const std::vector<Talk> again = TalksOf(keys);
   VEXLOR_FUZZ_CHECK(again.size() == talks.size());
   for (std::size_t i = 0; i < talks.size(); ++i) {
     VEXLOR_FUZZ_CHECK(again[i].name == talks[i].name);
     VEXLOR_FUZZ_CHECK(again[i].key == talks[i].key);
-    if (talks[i].text.find("\");") == std::string::npos) VEXLOR_FUZZ_CHECK(again[i].text == talks[i].text);
+    VEXLOR_FUZZ_CHECK(again[i].text == talks[i].text);
   }
   VEXLOR_FUZZ_CHECK(files.OtherControls == controls);
   VEXLOR_FUZZ_CHECK(files.OtherLines == lines);

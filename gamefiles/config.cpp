@@ -1,6 +1,7 @@
 #include <string>
 #include <string_view>
 
+#include "gamefiles/engine_rules.h"
 #include "gamefiles/text_lines.h"
 #include "gamefiles/unit_files.h"
 #include "platform/io.h"
@@ -9,54 +10,83 @@
 namespace vexlor {
 
 bool UnitFiles::ReadConfigFile(const std::string& path, std::string& name) {
-  linesKind = LinesKind::Config;
-  linesSource = {path, false};
-  OtherLines.clear();
+  StartLinesRead(LinesKind::Config, path);
   name.clear();
   NameLineIndex = -1;
+  NameLineForm = false;
+  NameLineEnd = LineEnd::None;
   if (path.empty()) return false;
 
   // The kept lines stay in the file's own buffer, moved to its front.
   const std::string_view text = OtherLines.AdoptFileBytes(ReadTextFile(path));
+  linesFileSize = text.size();
+  LineEndCount ends;
   LineReader lines(text);
   for (int n = 0; lines.HasText(); ++n) {
     const std::string_view line = lines.Next();
+    ends.Add(lines.LastEnd());
     if (StartsWithIgnoringCase(line, "name")) {
       NameLineForm = false;
       name = StripLabel("name", line);
       NameLineIndex = n;
+      NameLineEnd = lines.LastEnd();
     } else if (StartsWithIgnoringCase(line, "seta name")) {
       NameLineForm = true;
       name = StripLabel("seta name", line);
       NameLineIndex = n;
+      NameLineEnd = lines.LastEnd();
     } else {
       OtherLines.KeepInPlace(line);
+      OtherLineEnds.push_back(lines.LastEnd());
     }
   }
   if (name.size() > 2) {
     if (name.front() == '"') name.erase(0, 1);
     if (name.back() == '"') name.pop_back();
   }
+  PrevailingLineEnd = ends.Prevailing();
   linesSource.ok = true;
   return true;
 }
 
-void UnitFiles::WriteConfigFile(const std::string& path, const std::string& name) {
-  RequireKeptLines(LinesKind::Config, "configuration", path);
-  if (HasLineBreak(name)) ThrowIoError("Cannot write " + Quoted(path), "the name holds a line break");
-  if (NameLineIndex == -1 && !name.empty()) NameLineIndex = 0;
-
-  std::string nameLine = NameLineForm ? "seta name \"" : "name \"";
-  nameLine += name;
-  nameLine += "\"\r\n";
-
-  TextFileWriter out(path);
+template <class Out>
+void UnitFiles::EmitConfigLines(EndedLines<Out>& lines, const std::string& name) const {
+  // A file without a name line gets one as its first line, unless the name is empty.
+  const std::ptrdiff_t at = NameLineIndex == -1 && !name.empty() ? 0 : NameLineIndex;
+  const LineEnd nameEnd = NameLineIndex == -1 ? PrevailingLineEnd : NameLineEnd;
   const std::size_t count = OtherLines.size();
   for (std::size_t i = 0; i < count; ++i) {
-    if (static_cast<std::ptrdiff_t>(i) == NameLineIndex) out << nameLine;
-    out << OtherLines[i] << "\r\n";
+    if (static_cast<std::ptrdiff_t>(i) == at) lines.Line(nameEnd, "seta name \"", name, "\"");
+    lines.Line(OtherLineEnds[i], OtherLines[i]);
   }
-  if (NameLineIndex >= 0 && static_cast<std::size_t>(NameLineIndex) >= count) out << nameLine;
+  if (at >= 0 && static_cast<std::size_t>(at) >= count) lines.Line(nameEnd, "seta name \"", name, "\"");
+  lines.Finish();
+}
+
+void UnitFiles::CheckConfigFileWrite(const std::string& path, const std::string& name) const {
+  RequireKeptLines(LinesKind::Config, "configuration", path);
+  const std::string refused = "Cannot write " + Quoted(path);
+  if (const char* what = LineBreakIn(name)) ThrowIoError(refused, std::string("the name holds ") + what);
+  if (const char* what = Q3NameRefusal(name))
+    ThrowIoError(refused, std::string("the game does not accept ") + what + " in a player name");
+  // A file the older engines ran must stay small enough for them to run it.
+  if (linesFileSize <= Q3ConfigLimit) {
+    ByteCount size;
+    EndedLines<ByteCount> lines(size, PrevailingLineEnd);
+    EmitConfigLines(lines, name);
+    if (size.bytes > Q3ConfigLimit)
+      ThrowIoError(refused, "the file would grow to " + std::to_string(size.bytes) +
+                                " bytes, and Quake III Arena 1.32 and Return to Castle Wolfenstein skip a "
+                                "configuration file of more than " +
+                                std::to_string(Q3ConfigLimit) + " bytes whole");
+  }
+}
+
+void UnitFiles::WriteConfigFile(const std::string& path, const std::string& name) {
+  CheckConfigFileWrite(path, name);
+  TextFileWriter out(path);
+  EndedLines<TextFileWriter> lines(out, PrevailingLineEnd);
+  EmitConfigLines(lines, name);
   out.Commit();
 }
 

@@ -1,8 +1,10 @@
+#include <array>
 #include <bitset>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "gamefiles/engine_rules.h"
 #include "gamefiles/text_lines.h"
 #include "gamefiles/unit_files.h"
 #include "platform/io.h"
@@ -13,6 +15,7 @@ namespace {
 
 constexpr std::string_view kSayOpen = "say(\"";
 constexpr std::string_view kSayClose = "\");";
+constexpr std::string_view kPressedLabel = " Pressed:  ";
 
 bool IsTalkName(std::string_view name) { return FindIgnoringCase(name, " talk ") != std::string_view::npos; }
 
@@ -46,21 +49,25 @@ class KeyRemover {
   std::bitset<96> removed_;
 };
 
-void WriteBlock(TextFileWriter& out, std::string_view name, std::string_view key1, std::string_view key2,
-                std::string_view pressedHead, std::string_view pressed, std::string_view pressedTail,
-                std::string_view released) {
-  out << "Button\n Name: " << name << "\n Key1: " << key1 << "\n Key2: " << key2
-      << "\r\n Pressed:  " << pressedHead << pressed << pressedTail << "\r\n Released: " << released
-      << "\r\n";
+// The six lines of a binding block, each with its line end from `ends`.
+template <class Out>
+void EmitBlock(EndedLines<Out>& out, const std::array<LineEnd, 6>& ends, std::string_view name,
+               std::string_view key1, std::string_view key2, std::string_view pressedHead,
+               std::string_view pressed, std::string_view pressedTail, std::string_view released) {
+  out.Line(ends[0], "Button");
+  out.Line(ends[1], " Name: ", name);
+  out.Line(ends[2], " Key1: ", key1);
+  out.Line(ends[3], " Key2: ", key2);
+  out.Line(ends[4], kPressedLabel, pressedHead, pressed, pressedTail);
+  out.Line(ends[5], " Released: ", released);
 }
 
 }  // namespace
 
 bool UnitFiles::ReadControlsFile(const std::string& path) {
-  linesKind = LinesKind::Controls;
-  linesSource = {path, false};
+  StartLinesRead(LinesKind::Controls, path);
   OtherControls.clear();
-  OtherLines.clear();
+  BlockLineEnds = GameBlockLineEnds;
   if (!keys_.HasTalkList()) keys_.CreateTalkList();
   if (!keys_.HasKeyList()) keys_.CreateKeyList();
   keys_.ClearTalkList();
@@ -77,53 +84,91 @@ bool UnitFiles::ReadControlsFile(const std::string& path) {
     if (StartsWithIgnoringCase(scan.Next(), "button")) ++blockCount;
   OtherControls.reserve(blockCount);
 
+  linesFileSize = text.size();
+  LineEndCount ends;
+  bool firstBlock = true;
   LineReader lines(text);
+  // The next line, its end counted; the ends of the first block's lines are
+  // kept for the blocks written.
+  auto next = [&](std::size_t blockLine) {
+    const std::string_view line = lines.Next();
+    ends.Add(lines.LastEnd());
+    if (firstBlock && lines.LastEnd() != LineEnd::None) BlockLineEnds[blockLine] = lines.LastEnd();
+    return line;
+  };
   while (lines.HasText()) {
     const std::string_view line = lines.Next();
+    ends.Add(lines.LastEnd());
     if (!StartsWithIgnoringCase(line, "button")) {
       OtherLines.KeepInPlace(line);
+      OtherLineEnds.push_back(lines.LastEnd());
       continue;
     }
+    if (firstBlock && lines.LastEnd() != LineEnd::None) BlockLineEnds[0] = lines.LastEnd();
     TControl block;
-    block.Name = StripLabel("Name:", lines.Next());
-    block.Key1 = StripLabel("Key1:", lines.Next());
-    block.Key2 = StripLabel("Key2:", lines.Next());
-    block.Pressed = StripLabel("Pressed:", lines.Next());
-    block.Released = StripLabel("Released:", lines.Next());
+    block.Name = StripLabel("Name:", next(1));
+    block.Key1 = StripLabel("Key1:", next(2));
+    block.Key2 = StripLabel("Key2:", next(3));
+    block.Pressed = StripLabel("Pressed:", next(4));
+    block.Released = StripLabel("Released:", next(5));
+    firstBlock = false;
     if (IsTalkName(block.Name)) {
-      keys_.AddTalk(block.Name, block.Key1, StripLabel(kSayClose, StripLabel(kSayOpen, block.Pressed)));
+      keys_.AddTalk(block.Name, block.Key1, SaidText(block.Pressed));
     } else {
       remover.Remove(block.Key1);
       remover.Remove(block.Key2);
       OtherControls.push_back(std::move(block));
     }
   }
+  PrevailingLineEnd = ends.Prevailing();
   linesSource.ok = true;
   return true;
 }
 
-void UnitFiles::WriteControlsFile(const std::string& path) {
+void UnitFiles::CheckControlsFileWrite(const std::string& path) const {
   RequireKeptLines(LinesKind::Controls, "controls", path);
   const TalkList& talks = keys_.Talks();
-
   for (std::size_t i = 0; i < talks.Count(); ++i) {
     const auto index = static_cast<std::ptrdiff_t>(i);
     const std::string& name = talks.Name(index);
     const QELTTalk& talk = talks.Talk(index);
-    if (HasLineBreak(name) || HasLineBreak(talk.Key) || HasLineBreak(talk.Text))
-      ThrowIoError("Cannot write " + Quoted(path), "the talk action " + Quoted(name) + " holds a line break");
+    const std::string refused = "Cannot write " + Quoted(path);
+    const std::string action = "the talk action " + Quoted(name);
+    for (const std::string* value : {&name, &talk.Key, &talk.Text})
+      if (const char* what = LineBreakIn(*value)) ThrowIoError(refused, action + " holds " + what);
+    if (talk.Text.size() > SamChatLimit)
+      ThrowIoError(refused, action + " says " + std::to_string(talk.Text.size()) +
+                                " bytes, and the game sends no chat message over " +
+                                std::to_string(SamChatLimit) + " bytes");
+    // The lines the talk action adds, without their line ends.
+    const std::size_t lineBytes[] = {
+        std::string_view(" Name: ").size() + name.size(),
+        std::string_view(" Key1: ").size() + talk.Key.size(),
+        kPressedLabel.size() + kSayOpen.size() + EscapeSaidText(talk.Text).size() + kSayClose.size()};
+    for (std::size_t bytes : lineBytes)
+      if (bytes > SamLineLimit)
+        ThrowIoError(refused, action + " makes a line of " + std::to_string(bytes) +
+                                  " bytes, and the game reads at most " + std::to_string(SamLineLimit) +
+                                  " bytes of a line");
   }
+}
 
-  TextFileWriter out(path);
+void UnitFiles::WriteControlsFile(const std::string& path) {
+  CheckControlsFileWrite(path);
+  const TalkList& talks = keys_.Talks();
+  TextFileWriter file(path);
+  EndedLines<TextFileWriter> out(file, PrevailingLineEnd);
   for (std::size_t i = 0; i < talks.Count(); ++i) {
     const auto index = static_cast<std::ptrdiff_t>(i);
     const QELTTalk& talk = talks.Talk(index);
-    WriteBlock(out, talks.Name(index), talk.Key, "None", kSayOpen, talk.Text, kSayClose, ";");
+    EmitBlock(out, BlockLineEnds, talks.Name(index), talk.Key, "None", kSayOpen, EscapeSaidText(talk.Text),
+              kSayClose, ";");
   }
   for (const TControl& c : OtherControls)
-    WriteBlock(out, c.Name, c.Key1, c.Key2, "", c.Pressed, "", c.Released);
-  for (std::string_view line : OtherLines) out << line << "\r\n";
-  out.Commit();
+    EmitBlock(out, BlockLineEnds, c.Name, c.Key1, c.Key2, "", c.Pressed, "", c.Released);
+  for (std::size_t i = 0; i < OtherLines.size(); ++i) out.Line(OtherLineEnds[i], OtherLines[i]);
+  out.Finish();
+  file.Commit();
 }
 
 }  // namespace vexlor

@@ -1,5 +1,6 @@
 // Where the kept lines of a controls or configuration file may be written.
 #include <string>
+#include <vector>
 
 #include "gamefiles/unit_files.h"
 #include "platform/io.h"
@@ -18,6 +19,15 @@ void UnitFiles::RequireKeptLines(LinesKind kind, const char* what, const std::st
   if (linesSource.path != path)
     ThrowIoError(refused, "the lines kept in memory were read from " + Quoted(linesSource.path));
   if (!linesSource.ok) ThrowIoError(refused, "its last read did not complete");
+}
+
+void UnitFiles::StartLinesRead(LinesKind kind, const std::string& path) {
+  linesKind = kind;
+  linesSource = {path, false};
+  linesFileSize = 0;
+  OtherLines.clear();
+  std::vector<LineEnd>().swap(OtherLineEnds);
+  PrevailingLineEnd = LineEnd::Lf;
 }
 
 }  // namespace vexlor

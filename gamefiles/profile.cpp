@@ -69,7 +69,7 @@ bool UnitFiles::ReadPlayerFile(const std::string& path, std::string& name) {
   }
 }
 
-void UnitFiles::WritePlayerFile(const std::string& path, const std::string& name) {
+void UnitFiles::CheckPlayerFileWrite(const std::string& path, const std::string& name) const {
   if (path.empty()) ThrowIoError("Cannot write a player profile without a file name", "");
   if (profileSource.path != path)
     ThrowIoError("Cannot write " + Quoted(path), "the player profile read last came from another file");
@@ -77,7 +77,10 @@ void UnitFiles::WritePlayerFile(const std::string& path, const std::string& name
     ThrowIoError("Cannot write " + Quoted(path), "the player profile could not be read from it");
   if (name.size() > std::numeric_limits<std::uint32_t>::max())
     ThrowIoError("Cannot write " + Quoted(path), "the name is too long");
+}
 
+void UnitFiles::WritePlayerFile(const std::string& path, const std::string& name) {
+  CheckPlayerFileWrite(path, name);
   ProfileHeader.NameLength = static_cast<std::uint32_t>(name.size());
   std::string content;
   content.reserve(kHeaderSize + name.size() + ProfileTail.size());

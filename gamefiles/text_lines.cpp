@@ -60,7 +60,14 @@ void TextFileWriter::Commit() {
   file_.Commit();
 }
 
+const char* LineBreakIn(std::string_view value) {
+  const std::size_t at = value.find_first_of(std::string_view("\n\r\0", 3));
+  if (at == std::string_view::npos) return nullptr;
+  return value[at] == '\n' ? "a line feed" : value[at] == '\r' ? "a carriage return" : "a NUL byte";
+}
+
 std::string_view LineReader::Next() {
+  lastEnd_ = LineEnd::None;
   if (pos_ >= text_.size()) return {};
   const char* begin = text_.data() + pos_;
   const void* lf = std::memchr(begin, '\n', text_.size() - pos_);
@@ -68,7 +75,11 @@ std::string_view LineReader::Next() {
   if (lf) {
     length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
     pos_ += length + 1;
-    if (length > 0 && begin[length - 1] == '\r') --length;
+    lastEnd_ = LineEnd::Lf;
+    if (length > 0 && begin[length - 1] == '\r') {
+      --length;
+      lastEnd_ = LineEnd::CrLf;
+    }
   } else {
     length = text_.size() - pos_;
     pos_ = text_.size();

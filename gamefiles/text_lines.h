@@ -46,9 +46,33 @@ class FileBytes {
 // The whole content of a text file of at most MaxTextFileSize bytes.
 FileBytes ReadTextFile(const std::string& path);
 
-// True when a value holds a line feed, which written out would start a new
-// line and break the file's structure: the writers refuse such values.
-inline bool HasLineBreak(std::string_view value) { return value.find('\n') != std::string_view::npos; }
+// What ended a line in a file: nothing (the file's last line), LF or CR LF.
+enum class LineEnd : std::uint8_t { None, Lf, CrLf };
+
+inline std::string_view LineEndBytes(LineEnd end) {
+  return end == LineEnd::CrLf ? std::string_view("\r\n") : end == LineEnd::Lf ? "\n" : "";
+}
+
+// The line end most lines of a file have: CR LF when more lines end with it
+// than with LF alone, otherwise LF (the games' own style).
+class LineEndCount {
+ public:
+  void Add(LineEnd end) {
+    if (end == LineEnd::Lf) ++lf_;
+    if (end == LineEnd::CrLf) ++crLf_;
+  }
+  LineEnd Prevailing() const { return crLf_ > lf_ ? LineEnd::CrLf : LineEnd::Lf; }
+
+ private:
+  std::size_t lf_ = 0;
+  std::size_t crLf_ = 0;
+};
+
+// The first byte of a value that would end its line or its text in a game's
+// text file, named for a message: "a line feed", "a carriage return" or "a
+// NUL byte"; nullptr when there is none. The writers refuse such values: the
+// games end a command or a line at a CR too, and a C string at a NUL.
+const char* LineBreakIn(std::string_view value);
 
 // Writes a text file through AtomicFileWriter in chunks of 64 KB, so a large
 // file is neither built whole in memory nor written in many small calls.
@@ -71,6 +95,50 @@ class TextFileWriter {
   std::string buffer_;
 };
 
+// Writes lines, each with its own line end, to `Out` (a TextFileWriter or a
+// ByteCount). A line that had none, the last line of the file read, gets
+// `between` when another line follows it (CR LF when it ends with a CR, which
+// would otherwise join that end) and stays without one when it is the last
+// line written.
+template <class Out>
+class EndedLines {
+ public:
+  EndedLines(Out& out, LineEnd between) : out_(out), between_(between) {}
+  template <class... Parts>
+  void Line(LineEnd end, const Parts&... parts) {
+    if (started_)
+      out_ << LineEndBytes(pending_ != LineEnd::None ? pending_ : endsWithCr_ ? LineEnd::CrLf : between_);
+    endsWithCr_ = false;
+    ((out_ << std::string_view(parts), NoteLastByte(std::string_view(parts))), ...);
+    pending_ = end;
+    started_ = true;
+  }
+  // Ends the last line with its own line end.
+  void Finish() {
+    if (started_) out_ << LineEndBytes(pending_);
+  }
+
+ private:
+  void NoteLastByte(std::string_view part) {
+    if (!part.empty()) endsWithCr_ = part.back() == '\r';
+  }
+
+  Out& out_;
+  LineEnd between_;
+  LineEnd pending_ = LineEnd::None;
+  bool started_ = false;
+  bool endsWithCr_ = false;
+};
+
+// Counts the bytes a write would put out.
+struct ByteCount {
+  std::uint64_t bytes = 0;
+  ByteCount& operator<<(std::string_view text) {
+    bytes += text.size();
+    return *this;
+  }
+};
+
 // Hands out the lines of a text one by one.
 class LineReader {
  public:
@@ -79,10 +147,13 @@ class LineReader {
   bool HasText() const { return pos_ < text_.size(); }
   // The next line, without its line end; empty once the text is used up.
   std::string_view Next();
+  // What ended the line Next returned last (None at the end of the text).
+  LineEnd LastEnd() const { return lastEnd_; }
 
  private:
   std::string_view text_;
   std::size_t pos_ = 0;
+  LineEnd lastEnd_ = LineEnd::None;
 };
 
 // An ordered list of text lines kept compactly: all bytes in one buffer and

@@ -7,10 +7,18 @@
 //
 // Every kept state also records the file it came from and whether its read
 // succeeded. A writer writes only into that very file and only after a
-// successful read of it; any other write is refused with an IoError and
-// writes nothing. All writers go through AtomicFileWriter.
+// successful read of it, and only values the game reads back as they are
+// (see engine_rules.h); any other write is refused with an IoError that names
+// the file and the reason, and writes nothing. The Check functions make the
+// same refusals without writing, so a caller can refuse a save before it
+// makes a backup or writes another file. All writers go through
+// AtomicFileWriter.
+//
+// The text writers keep each kept line's own line end; lines they make take
+// the line end most lines of the file read had.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -60,15 +68,20 @@ class UnitFiles {
 
   // Player profile.
   bool ReadPlayerFile(const std::string& path, std::string& name);
+  void CheckPlayerFileWrite(const std::string& path, const std::string& name) const;
   void WritePlayerFile(const std::string& path, const std::string& name);
 
   // Controls file: fills the TalkList, OtherControls and OtherLines and
-  // rebuilds the KeyList of the UnitKeys given at construction.
+  // rebuilds the KeyList of the UnitKeys given at construction. Talk texts
+  // are read and written as strings of the game's shell.
   bool ReadControlsFile(const std::string& path);
+  void CheckControlsFileWrite(const std::string& path) const;
   void WriteControlsFile(const std::string& path);
 
-  // Engine configuration file.
+  // Engine configuration file. The name line is always written in the seta
+  // form: a plain "name" line never takes effect at the game's start.
   bool ReadConfigFile(const std::string& path, std::string& name);
+  void CheckConfigFileWrite(const std::string& path, const std::string& name) const;
   void WriteConfigFile(const std::string& path, const std::string& name);
 
   // Kept parts of the profile read last.
@@ -76,19 +89,36 @@ class UnitFiles {
   std::string ProfileTail;
   KeptSource profileSource;
 
+  // How the game writes the six lines of a binding block.
+  static constexpr std::array<LineEnd, 6> GameBlockLineEnds = {LineEnd::Lf,   LineEnd::Lf,   LineEnd::Lf,
+                                                               LineEnd::CrLf, LineEnd::CrLf, LineEnd::CrLf};
+
   // Kept parts of the controls or configuration file read last.
   std::vector<TControl> OtherControls;
   TextLines OtherLines;
   int NameLineIndex = -1;
-  bool NameLineForm = false;
+  bool NameLineForm = false;  // the file read last had a seta-form name line last
   KeptSource linesSource;
   LinesKind linesKind = LinesKind::None;
+  // The line ends of the file read last: each of OtherLines's, the name
+  // line's, the six lines of its first block, and the one most lines had.
+  std::vector<LineEnd> OtherLineEnds;
+  LineEnd NameLineEnd = LineEnd::None;
+  std::array<LineEnd, 6> BlockLineEnds = GameBlockLineEnds;
+  LineEnd PrevailingLineEnd = LineEnd::Lf;
+  std::uint64_t linesFileSize = 0;  // bytes of the file read last
 
  private:
   // Refuses, with an IoError naming the path, a write of the kept lines of
   // `kind` ("controls" or "configuration", as `what`) into `path` unless they
   // were read from that very file by a read of that kind that ran to its end.
   void RequireKeptLines(LinesKind kind, const char* what, const std::string& path) const;
+  // Starts a kept-lines read of `kind` from `path`: empties the kept lines
+  // and their line ends.
+  void StartLinesRead(LinesKind kind, const std::string& path);
+  // Emits the configuration file's lines for `name` to `lines`.
+  template <class Out>
+  void EmitConfigLines(EndedLines<Out>& lines, const std::string& name) const;
 
   UnitKeys& keys_;
 };

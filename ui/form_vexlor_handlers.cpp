@@ -428,24 +428,24 @@ void TFormVexlor::ButtonSaveClick() {
     const std::string path = BrowserPath(*this);
     return !path.empty() && path == loaded.path ? path : std::string();
   };
-  // Each write clears its flag only once it has returned. The backup is made
-  // only for a write that the kept parts allow, so a refused write (the
-  // writer raises why) leaves no stray backup behind.
-  auto backupIfWritable = [this](const std::string& path, const KeptSource& kept) {
-    if (kept.ok && kept.path == path) BackupIfEnabled(path);
-  };
+  // Each write clears its flag only once it has returned. Every write is
+  // checked before anything is written, its backup included, so a refused
+  // save (the check raises why) leaves every file and backup as it was.
   auto saveProfile = [&](const std::string& path, const std::string& name) {
-    backupIfWritable(path, files.profileSource);
+    files.CheckPlayerFileWrite(path, name);
+    BackupIfEnabled(path);
     files.WritePlayerFile(path, name);
     nameModified = false;
   };
   auto saveControls = [&](const std::string& path) {
-    backupIfWritable(path, files.linesSource);
+    files.CheckControlsFileWrite(path);
+    BackupIfEnabled(path);
     files.WriteControlsFile(path);
     talkModified = false;
   };
   auto saveConfig = [&](const std::string& path, const std::string& name) {
-    backupIfWritable(path, files.linesSource);
+    files.CheckConfigFileWrite(path, name);
+    BackupIfEnabled(path);
     files.WriteConfigFile(path, name);
     nameModified = false;
   };
@@ -454,8 +454,13 @@ void TFormVexlor::ButtonSaveClick() {
     case TSourceKind::SamPlayer: {
       const int player = RadioSamPlayer->ItemIndex();
       if (player < 0) break;
-      if (nameModified) saveProfile(ProfilePath(samGamePath, player), playerName);
-      if (talkModified) saveControls(ControlsPath(samGamePath, player));
+      const std::string profile = ProfilePath(samGamePath, player);
+      const std::string controls = ControlsPath(samGamePath, player);
+      // Neither file is written when the other one's write would be refused.
+      if (nameModified) files.CheckPlayerFileWrite(profile, playerName);
+      if (talkModified) files.CheckControlsFileWrite(controls);
+      if (nameModified) saveProfile(profile, playerName);
+      if (talkModified) saveControls(controls);
       break;
     }
     case TSourceKind::Q3Game: {

@@ -19,16 +19,6 @@ using filetest::PutFile;
 using ::testing::ElementsAre;
 using testing::ScratchDir;
 
-// The file's lines with every line end made CR LF.
-std::string WithCrLf(const std::string& lfText) {
-  std::string out;
-  for (char c : lfText) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 class ConfigFileTest : public ::testing::Test {
  protected:
   std::string Read(const std::string& bytes) {
@@ -71,7 +61,7 @@ TEST_F(ConfigFileTest, RealFilesGiveTheirNamesAndChangeOnlyTheNameLine) {
     state->WriteConfigFile(path, "^1Bob");
     std::string expected = original;
     expected.replace(expected.find(c.line), c.line.size(), "seta name \"^1Bob\"\n");
-    EXPECT_EQ(FileBytes(path), WithCrLf(expected));
+    EXPECT_EQ(FileBytes(path), expected);  // the game's LF line ends stay
   }
 }
 
@@ -110,11 +100,17 @@ TEST_F(ConfigFileTest, NameLinesAndTheirValues) {
   }
 }
 
-TEST_F(ConfigFileTest, FileWithoutNameLineKeepsTheFormOfTheLastNameRead) {
-  Read("seta name x");
-  EXPECT_EQ(Read("a\n"), "");
-  EXPECT_TRUE(state->NameLineForm);
-  EXPECT_EQ(state->NameLineIndex, -1);
+TEST_F(ConfigFileTest, TheNameLineWrittenDependsOnTheFileWrittenAlone) {
+  // Whatever was read before, a new name line is a seta line: a plain one
+  // never takes effect at the game's start.
+  for (const char* before : {"seta name x", "name x", "a"}) {
+    SCOPED_TRACE(before);
+    Restart();
+    Read(before);
+    EXPECT_EQ(ReadAndWrite("a\n", "Bob"), "seta name \"Bob\"\na\n");
+    EXPECT_FALSE(state->NameLineForm);
+    EXPECT_EQ(state->NameLineIndex, -1);
+  }
 }
 
 TEST_F(ConfigFileTest, WriterPutsTheNameLineBack) {
@@ -122,15 +118,23 @@ TEST_F(ConfigFileTest, WriterPutsTheNameLineBack) {
     std::string file, name, written;
   };
   const std::vector<Case> cases = {
-      {"a\nseta name \"x\"\nb\n", "^1Bob", "a\r\nseta name \"^1Bob\"\r\nb\r\n"},
-      {"a\r\nname x", "Bob", "a\r\nname \"Bob\"\r\n"},  // last line stays last
-      {"name x\n", "y \"q\"", "name \"y \"q\"\"\r\n"},  // alone; never escaped
-      {"seta name \"\"\n", "\"\"", "seta name \"\"\"\"\r\n"},
-      {"a\nb\n", "Bob", "name \"Bob\"\r\na\r\nb\r\n"},  // added as the first line
-      {"a\nb", "", "a\r\nb\r\n"},                       // an empty name adds none
-      {"", "Bob", "name \"Bob\"\r\n"},
-      {"name \"A\"\na\nseta name \"B\"\nb\nc", "C", "a\r\nb\r\nseta name \"C\"\r\nc\r\n"},
-      {"a\nname \"A\"\nseta name \"B\"", "C", "a\r\nseta name \"C\"\r\n"},
+      {"a\nseta name \"x\"\nb\n", "^1Bob", "a\nseta name \"^1Bob\"\nb\n"},
+      {"a\r\nname x", "Bob", "a\r\nseta name \"Bob\""},    // last line stays last, the plain form goes
+      {"name x\n", "y 'q' ^", "seta name \"y 'q' ^\"\n"},  // alone
+      {"seta name \"\"\n", "", "seta name \"\"\n"},
+      {"a\nb\n", "Bob", "seta name \"Bob\"\na\nb\n"},  // added as the first line
+      {"a\nb", "", "a\nb"},                            // an empty name adds none
+      {"", "Bob", "seta name \"Bob\"\n"},
+      {"name \"A\"\na\nseta name \"B\"\nb\nc", "C", "a\nb\nseta name \"C\"\nc"},
+      {"a\nname \"A\"\nseta name \"B\"", "C", "a\nseta name \"C\""},
+      // Each line keeps its own line end; a new line takes the one most lines have.
+      {"a\r\nb\r\nc\n", "Bob", "seta name \"Bob\"\r\na\r\nb\r\nc\n"},
+      {"a\nb\r\nc\n", "Bob", "seta name \"Bob\"\na\nb\r\nc\n"},
+      {"a\nseta name \"x\"\r\nb\n", "y", "a\nseta name \"y\"\r\nb\n"},
+      // The unended last line gets an end when the name line goes after it;
+      // one ending with a CR gets CR LF, so that CR stays in it.
+      {"name \"A\"\nname \"B\"\nx", "C", "x\nseta name \"C\"\n"},
+      {"name \"A\"\nname \"B\"\nx\r", "C", "x\r\r\nseta name \"C\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -157,7 +161,7 @@ TEST_F(ConfigFileTest, BadInputReadsOrFailsCleanly) {
   EXPECT_EQ(Read("seta name \"" + longName + "\"\n" + std::string(1 << 20, '\n')), longName);
   EXPECT_EQ(state->OtherLines.size(), 1u << 20);
   state->WriteConfigFile(path, "x");
-  EXPECT_EQ(FileBytes(path).size(), std::string("seta name \"x\"\r\n").size() + 2 * (1u << 20));
+  EXPECT_EQ(FileBytes(path).size(), std::string("seta name \"x\"\n").size() + (1u << 20));
 }
 
 }  // namespace

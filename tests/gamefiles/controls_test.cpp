@@ -97,6 +97,8 @@ TEST_F(ControlsFileTest, ShippedPresetGivesTheSameViewsAfterAWrite) {
   EXPECT_TRUE(Talks().empty());
 }
 
+// Every block takes the line ends of the first block read; every other line
+// keeps its own, and the last one stays without one.
 TEST_F(ControlsFileTest, WriterPutsTalksFirstThenBlocksThenLinesWithTheirLineEnds) {
   ReadBytes(
       "first line\n"
@@ -107,12 +109,11 @@ TEST_F(ControlsFileTest, WriterPutsTalksFirstThenBlocksThenLinesWithTheirLineEnd
   EXPECT_THAT(Talks(), ElementsAre(TalkView{"QELT Talk hi", "T", "hi"}));
   keys.AddTalk("New", "None", "");
   files.WriteControlsFile(path);
-  EXPECT_EQ(
-      FileBytes(path),
-      "Button\n Name: QELT Talk hi\n Key1: T\n Key2: None\r\n Pressed:  say(\"hi\");\r\n Released: ;\r\n"
-      "Button\n Name: New\n Key1: None\n Key2: None\r\n Pressed:  say(\"\");\r\n Released: ;\r\n"
-      "Button\n Name: Fire\n Key1: Left Control\n Key2: \r\n Pressed:  fire=1;\r\n Released: fire=0;\r\n"
-      "first line\r\nbetween\r\nlast\r\n");
+  EXPECT_EQ(FileBytes(path),
+            "Button\n Name: QELT Talk hi\n Key1: T\n Key2: None\n Pressed:  say(\"hi\");\n Released: ;\n"
+            "Button\n Name: New\n Key1: None\n Key2: None\n Pressed:  say(\"\");\n Released: ;\n"
+            "Button\n Name: Fire\n Key1: Left Control\n Key2: \n Pressed:  fire=1;\n Released: fire=0;\n"
+            "first line\nbetween\r\nlast");
 }
 
 TEST_F(ControlsFileTest, BlockLinesAreClassifiedByTheirLabels) {
@@ -147,7 +148,8 @@ TEST_F(ControlsFileTest, TalkActionsAreRecognisedByTheirName) {
       "Button\n Name: QELT Talk \n Key1: K\n Key2: None\n Pressed: say(\"\");\n Released: ;\n"
       "Button\n Name: New\n Key1: None\n Key2: L\n Pressed: say(\"\");\n Released: ;\n"
       "Button\n Name: TTRS Talk\n Key1: M\n Key2: None\n Pressed: con_bTalk=1;\n Released: ;\n");
-  EXPECT_THAT(Talks(), ElementsAre(TalkView{"QELT tALK  hello", "t", "hello there"},
+  // The blanks inside the quotes are said, so they are part of the text.
+  EXPECT_THAT(Talks(), ElementsAre(TalkView{"QELT tALK  hello", "t", "  hello there  "},
                                    TalkView{"my talk action", "G", "no wrapper at all"}));
   // Keys of talk actions stay free; those of every other block are taken.
   EXPECT_TRUE(KeyFree("T"));
@@ -165,7 +167,7 @@ TEST_F(ControlsFileTest, TalkWithoutTalkInItsTrimmedNameReadsBackAsAnotherBlock)
   keys.AddTalk("QELT Talk a\");b", "O", "a\");b");
   files.WriteControlsFile(path);
   ASSERT_TRUE(files.ReadControlsFile(path));
-  EXPECT_THAT(Talks(), ElementsAre(TalkView{"QELT Talk a\");b", "O", "ab\");"}));
+  EXPECT_THAT(Talks(), ElementsAre(TalkView{"QELT Talk a\");b", "O", "a\");b"}));
   ASSERT_EQ(files.OtherControls.size(), 1u);
   EXPECT_EQ(files.OtherControls[0], (TControl{"QELT Talk", "P", "None", "say(\"\");", ";"}));
   EXPECT_FALSE(KeyFree("P"));
@@ -224,7 +226,7 @@ TEST_F(ControlsFileTest, EveryByteOfOtherLinesSurvives) {
   ReadBytes(all + "\n\x1A\r\n\r\r\n\0\n"s);
   EXPECT_THAT(Lines(), ElementsAre(all, "\x1A", "\r", "\0"s));
   files.WriteControlsFile(path);
-  EXPECT_EQ(FileBytes(path), all + "\r\n\x1A\r\n\r\r\n\0\r\n"s);
+  EXPECT_EQ(FileBytes(path), all + "\n\x1A\r\n\r\r\n\0\n"s);
 }
 
 TEST_F(ControlsFileTest, HugeAndBinaryInputsReadOrFailCleanly) {

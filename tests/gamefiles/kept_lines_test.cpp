@@ -18,6 +18,8 @@ namespace {
 
 using filetest::FileBytes;
 using filetest::PutFile;
+using namespace std::string_literals;
+using ::testing::AnyOf;
 using ::testing::HasSubstr;
 using testing::ScratchDir;
 
@@ -106,35 +108,41 @@ TEST_F(KeptLinesTest, WritersAcceptTheFileTheyReadAndRefuseAnEmptyPath) {
   ASSERT_TRUE(files.ReadControlsFile(controls));
   EXPECT_THROW(files.WriteControlsFile(""), IoError);
   files.WriteControlsFile(controls);
-  EXPECT_EQ(FileBytes(controls),
-            "Button\n Name: x\n Key1: A\n Key2: B\r\n Pressed:  \r\n Released: \r\nline\r\n");
+  EXPECT_EQ(FileBytes(controls), "Button\n Name: x\n Key1: A\n Key2: B\n Pressed:  \n Released: \nline\n");
 
   ASSERT_TRUE(ReadConfig(files, config));
   EXPECT_THROW(files.WriteConfigFile("", "x"), IoError);
   files.WriteConfigFile(config, "Eve");
-  EXPECT_EQ(FileBytes(config), "seta name \"Eve\"\r\nseta rate 1\r\n");
+  EXPECT_EQ(FileBytes(config), "seta name \"Eve\"\nseta rate 1\n");
 }
 
 TEST_F(KeptLinesTest, ValuesWithALineBreakAreRefusedAndTheFileKept) {
   const std::string controlsBefore = FileBytes(controls);
   for (const auto& [name, key, text] : std::vector<std::tuple<std::string, std::string, std::string>>{
-           {"QELT Talk a\nb", "T", "a"}, {"QELT Talk a", "T\n", "a"}, {"QELT Talk a", "T", "a\nButton"}}) {
+           {"QELT Talk a\nb", "T", "a"},
+           {"QELT Talk a", "T\n", "a"},
+           {"QELT Talk a", "T", "a\nButton"},
+           {"QELT Talk a", "T", "a\rb"},
+           {"QELT Talk a", "T", std::string("a\0b", 3)}}) {
     ASSERT_TRUE(files.ReadControlsFile(controls));
     keys.AddTalk(name, key, text);
     try {
       files.WriteControlsFile(controls);
       ADD_FAILURE() << "the write was not refused";
     } catch (const IoError& e) {
-      EXPECT_THAT(e.what(), HasSubstr("line break"));
+      EXPECT_THAT(e.what(), HasSubstr("Cannot write \"" + controls + "\""));
+      EXPECT_THAT(e.what(),
+                  AnyOf(HasSubstr("a line feed"), HasSubstr("a carriage return"), HasSubstr("a NUL")));
     }
     EXPECT_EQ(FileBytes(controls), controlsBefore);
   }
 
   ASSERT_TRUE(ReadConfig(files, config));
-  EXPECT_THROW(files.WriteConfigFile(config, "Bob\nseta rate 9"), IoError);
-  EXPECT_EQ(FileBytes(config), "seta name \"Bob\"\nseta rate 1\n");
-  files.WriteConfigFile(config, "Bob\rx");  // a lone CR stays inside its line
-  EXPECT_EQ(FileBytes(config), "seta name \"Bob\rx\"\r\nseta rate 1\r\n");
+  // A CR ends the game's command as an LF does; a NUL ends the text it reads.
+  for (const std::string& name : {"Bob\nseta rate 9"s, "Bob\rseta rate 9"s, "Bob\0x"s}) {
+    EXPECT_THROW(files.WriteConfigFile(config, name), IoError);
+    EXPECT_EQ(FileBytes(config), "seta name \"Bob\"\nseta rate 1\n");
+  }
   EXPECT_EQ(dir.Names().size(), 3u);
 }
 

@@ -140,8 +140,7 @@ class SavingTest : public QObject {
     Save(*w);
     QVERIFY(tree.Dialog().errors.isEmpty());
     QCOMPARE(tree.Bytes(Backup(kQ3Config)), before);
-    QVERIFY(tree.Bytes(kQ3Config).find("\r\nseta name \"^3Yellow\"\r\nseta cg_selectedPlayerName") !=
-            std::string::npos);
+    QCOMPARE(tree.Bytes(kQ3Config), ConfigBytes("seta name \"^3Yellow\""));
     QCOMPARE(Entries(w->RadioQ3Engine).at(0), QString("Quake III Arena - Yellow"));
     QVERIFY(!w->nameModified);
 
@@ -195,7 +194,7 @@ class SavingTest : public QObject {
     ClickFile(*w, "game.cfg");
     Retype(*w, "^1Q");
     Save(*w);
-    QVERIFY(tree.Bytes("games/tfe/Players/game.cfg").find("name \"^1Q\"\r\n") != std::string::npos);
+    QCOMPARE(tree.Bytes("games/tfe/Players/game.cfg"), ConfigBytes("seta name \"^1Q\""));
     QVERIFY(!w->nameModified);
     QVERIFY(tree.Dialog().errors.isEmpty());
   }
@@ -309,6 +308,42 @@ class SavingTest : public QObject {
     QCOMPARE(other.Dialog().errors.size(), 1);
     QVERIFY(Snapshot(other) == before);
     QVERIFY(v->nameModified && v->talkModified);
+  }
+
+  // A name or talk text the game would read otherwise refuses the whole save
+  // before anything, a backup included, is written.
+  void aRefusedSaveWritesNothing() {
+    struct Case {
+      int page;
+      QString name;  // typed as the name; empty: the name stays
+      QString talk;  // typed as a new talk action's text; empty: none
+      const char* reason;
+    };
+    const QString longTalk(257, 'x');
+    const std::vector<Case> cases = {
+        {1, "Bob\"Quote", "", "does not accept a double quote in a player name"},
+        {1, "a;quit", "", "does not accept a semicolon"},
+        {0, "FineName", longTalk, "no chat message over 256 bytes"},  // the profile is not written either
+    };
+    for (const Case& c : cases) {
+      GameTree tree;
+      auto w = tree.Open();
+      ShowPage(*w, c.page);
+      ClickItem(c.page == 0 ? w->RadioSamPlayer : w->RadioQ3Engine, 0);
+      Retype(*w, c.name);
+      if (!c.talk.isEmpty()) {
+        w->ButtonTalkAdd->click();
+        Type(*w, c.talk);
+      }
+      const auto before = Snapshot(tree);
+      Save(*w);
+      QCOMPARE(tree.Dialog().errors.size(), 1);
+      const QString error = tree.Dialog().errors.first();
+      QVERIFY2(error.contains(c.reason), qPrintable(error));
+      QVERIFY2(error.contains(c.page == 0 ? "Controls0.ctl" : "q3config.cfg"), qPrintable(error));
+      QVERIFY(Snapshot(tree) == before);
+      QVERIFY(w->nameModified);
+    }
   }
 
   void exitAsksFirst() {

@@ -1,0 +1,363 @@
+// Tricky names and talk texts through the writers and back, checked against
+// small models of how the games read the files: the game reads what was
+// typed, or the save is refused with the file's name and the reason and the
+// file stays byte for byte as it was.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gamefiles/engine_rules.h"
+#include "gamefiles/text_file_helpers.h"
+#include "gamefiles/unit_files.h"
+#include "platform/io.h"
+#include "platform/letter_case.h"
+#include "platform/real_failures.h"
+#include "platform/scratch_dir.h"
+
+namespace vexlor {
+namespace {
+
+using namespace std::string_literals;
+using filetest::FileBytes;
+using filetest::PutFile;
+using ::testing::HasSubstr;
+using testing::ScratchDir;
+
+// ---------------------------------------------------------------------------
+// Quake III Arena 1.32 and RtCW running their configuration file at start.
+
+// The words of one console command, split as the engines' tokenizer does:
+// blanks and control bytes (and, read as signed chars, the bytes 0x80 to 0xFF)
+// part words outside quotes, a quoted word runs to the next quote, and // or
+// /* */ outside quotes start a comment.
+std::vector<std::string> Q3Words(std::string_view command) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  auto isBlank = [&](std::size_t at) { return static_cast<signed char>(command[at]) <= ' '; };
+  while (true) {
+    while (i < command.size() && isBlank(i)) ++i;
+    if (i >= command.size() || command.substr(i, 2) == "//") return words;
+    if (command.substr(i, 2) == "/*") {
+      const std::size_t end = command.find("*/", i);
+      if (end == std::string_view::npos) return words;
+      i = end + 2;
+      continue;
+    }
+    std::string word;
+    if (command[i] == '"') {
+      const std::size_t end = command.find('"', i + 1);
+      word = command.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1);
+      i = end == std::string_view::npos ? command.size() : end + 1;
+    } else {
+      while (i < command.size() && !isBlank(i) && command[i] != '"' && command.substr(i, 2) != "//" &&
+             command.substr(i, 2) != "/*")
+        word += command[i++];
+    }
+    words.push_back(word);
+  }
+}
+
+// The player name the game has after running the file at start, or nullopt
+// when the name never reaches a server (the user info refuses it). The file
+// is skipped whole when the command buffer cannot take it.
+std::optional<std::string> Q3NameAfterStart(const std::string& file) {
+  std::string name = "UnnamedPlayer";
+  if (file.size() <= Q3ConfigLimit) {
+    const std::string_view text(file.c_str());  // read as a C string
+    std::size_t start = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      if (i < text.size() && text[i] == '"') quoted = !quoted;
+      const bool ends = i == text.size() || text[i] == '\n' || text[i] == '\r' || (!quoted && text[i] == ';');
+      if (!ends) continue;
+      const std::vector<std::string> words = Q3Words(text.substr(start, i - start));
+      // The name variable does not exist yet: only seta, with exactly one value, sets it.
+      if (words.size() == 3 && EqualIgnoringCase(words[0], "seta") && EqualIgnoringCase(words[1], "name"))
+        name = words[2];
+      start = i + 1;
+      quoted = false;
+    }
+  }
+  if (name.find_first_of("\\;\"") != std::string::npos) return std::nullopt;
+  return name;
+}
+
+// ---------------------------------------------------------------------------
+// Serious Sam loading a controls file and running a talk action.
+
+// The lines as the engine reads them: every CR dropped, a line ends at LF, and
+// a line of 1,023 bytes is cut there, its rest read as the next line.
+std::vector<std::string> SamLines(const std::string& file) {
+  std::vector<std::string> lines(1);
+  for (char c : file) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      lines.emplace_back();
+    } else {
+      lines.back() += c;
+      if (lines.back().size() == SamLineLimit + 1) lines.emplace_back();
+    }
+  }
+  return lines;
+}
+
+std::string SamTrim(std::string s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.erase(0, 1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  return s;
+}
+
+// The value of a block line: its keyword at its start, or "???".
+std::string SamValue(const std::string& line, std::string_view keyword) {
+  const std::string trimmed = SamTrim(line);
+  if (trimmed.compare(0, keyword.size(), keyword) != 0) return "???";
+  return SamTrim(trimmed.substr(keyword.size()));
+}
+
+// What a command says: it must be Say("...") and nothing more; the string is
+// the longest run to a double quote in which every inner quote has a
+// backslash before it, and its escapes are resolved. nullopt when the command
+// is not such a call (a syntax error, or more commands after it) or the
+// message is over the chat limit.
+std::optional<std::string> SamSays(const std::string& command) {
+  if (command.size() < 4 || !EqualIgnoringCase(command.substr(0, 4), "say(") || command[4] != '"')
+    return std::nullopt;
+  // The string closes at the last quote reached while every quote before it
+  // had a backslash before it.
+  std::size_t close = std::string::npos;
+  for (std::size_t q = 5; q < command.size(); ++q) {
+    if (command[q] != '"') continue;
+    close = q;
+    if (command[q - 1] != '\\' || q == 5) break;
+  }
+  if (close == std::string::npos || command.substr(close + 1) != ");") return std::nullopt;
+  std::string said;
+  for (std::size_t i = 5; i < close; ++i) {
+    char c = command[i];
+    if (c == '\\') {
+      c = command[++i];
+      if (c == 'n') c = '\n';
+      if (c == 'r') c = '\r';
+    }
+    if (c == '\0') break;  // the engine's strings end at a NUL
+    said += c;
+  }
+  if (said.size() > SamChatLimit) return std::nullopt;
+  return said;
+}
+
+// What the talk action named `action` says in the game, or nullopt.
+std::optional<std::string> SamTalkSays(const std::string& file, const std::string& action) {
+  const std::vector<std::string> lines = SamLines(file);
+  for (std::size_t i = 0; i + 5 < lines.size(); ++i) {
+    const std::string first = SamTrim(lines[i]);
+    if (!EqualIgnoringCase(first.substr(0, first.find_first_of(" \t")), "Button")) continue;
+    if (SamValue(lines[i + 1], "Name:") == action) return SamSays(SamValue(lines[i + 4], "Pressed:"));
+    i += 5;
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+
+struct Entry {
+  std::string text;
+  bool q3Accepted;   // the Quake III engines take it as a player name
+  bool samAccepted;  // Serious Sam says it as typed
+};
+
+const std::vector<Entry>& TrickyTexts() {
+  static const std::vector<Entry> entries = {
+      {"^1Plain ^7Name", true, true},
+      {"", true, true},
+      {"say \"hi\"", false, true},
+      {"a\");b", false, true},
+      {"\");Quit();Say(\"", false, true},
+      {"\"", false, true},
+      {"C:\\Games\\", false, true},
+      {"\\", false, true},
+      {"\\\"", false, true},
+      {"a;b", false, true},
+      {"a; unbindall", false, true},
+      {"line\\nbreak", false, true},  // typed with a backslash
+      {"a\rb", false, false},
+      {"a\r", false, false},
+      {"a\nb", false, false},
+      {"a\0b"s, false, false},
+      {"caf\xE9 \x80\xFF\xA0", true, true},
+      {"// not a comment /* nor this */", true, true},
+      {"  blanks  around  ", true, true},
+      {std::string(Q3NameLimit, 'n'), true, true},
+      {std::string(Q3NameLimit + 1, 'n'), true, true},  // cut in play; the indicator says so
+      {std::string(SamChatLimit, 't'), true, true},
+      {std::string(SamChatLimit + 1, 't'), true, false},
+      {std::string(SamChatLimit, '"'), false, true},  // twice as long once escaped
+      {std::string(SamChatLimit - 1, 'x') + "\\", false, true},
+  };
+  return entries;
+}
+
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c >= 0x7F) {
+      static const char digits[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out.size() > 60 ? out.substr(0, 60) + "... (" + std::to_string(text.size()) + " bytes)" : out;
+}
+
+class EngineRulesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    keys.CreateKeyList();
+    keys.CreateTalkList();
+  }
+  // Runs `write`; on a refusal checks the message and that the file is
+  // unchanged, and returns false.
+  template <class Write>
+  bool WrittenOrRefused(const std::string& target, Write write) {
+    const std::string before = FileBytes(target);
+    try {
+      write();
+      return true;
+    } catch (const IoError& e) {
+      EXPECT_THAT(e.what(), HasSubstr("Cannot write \"" + target + "\""));
+      EXPECT_EQ(FileBytes(target), before);
+      EXPECT_EQ(dir.Names().size(), 1u);  // nothing beside it either
+      return false;
+    }
+  }
+
+  ScratchDir dir;
+  UnitKeys keys;
+  UnitFiles files{keys};
+};
+
+TEST_F(EngineRulesTest, QuakeConfigNamesReachTheGameAsTypedOrAreRefused) {
+  const std::string path = dir.Path("q3config.cfg");
+  const std::string game = testing::Fixture("quake3/q3config.cfg");
+  std::string crLf;  // the same file as an editor with CR LF line ends would leave it
+  for (char c : game) crLf += c == '\n' ? "\r\n" : std::string(1, c);
+  for (const std::string& original : {game, crLf, "seta sensitivity 5"s}) {
+    for (const Entry& entry : TrickyTexts()) {
+      SCOPED_TRACE(Printable(entry.text) + (original == crLf ? " (CR LF)" : ""));
+      PutFile(path, original);
+      std::string read;
+      ASSERT_TRUE(files.ReadConfigFile(path, read));
+      const bool written = WrittenOrRefused(path, [&] { files.WriteConfigFile(path, entry.text); });
+      EXPECT_EQ(written, entry.q3Accepted);
+      if (!written || entry.text.empty()) continue;  // an empty name leaves the game's default
+      EXPECT_EQ(Q3NameAfterStart(FileBytes(path)), entry.text);
+      ASSERT_TRUE(files.ReadConfigFile(path, read));
+      EXPECT_EQ(read, entry.text);  // the edit box shows what the game has
+    }
+  }
+}
+
+TEST_F(EngineRulesTest, QuakeConfigNearTheCommandBufferLimit) {
+  const std::string path = dir.Path("q3config.cfg");
+  const std::string original = testing::Fixture("quake3/q3config_16k.cfg");
+  ASSERT_EQ(Q3NameAfterStart(original), "UnnamedPlayer");  // it still runs
+  const std::size_t room = Q3ConfigLimit - original.size();
+  const std::string fits = "UnnamedPlayer" + std::string(room, '!');
+  const std::string over = fits + "!";
+  std::string read;
+  PutFile(path, original);
+  ASSERT_TRUE(files.ReadConfigFile(path, read));
+  EXPECT_FALSE(WrittenOrRefused(path, [&] { files.WriteConfigFile(path, over); }));
+  try {
+    files.CheckConfigFileWrite(path, over);
+  } catch (const IoError& e) {
+    EXPECT_THAT(e.what(), HasSubstr(std::to_string(Q3ConfigLimit + 1) + " bytes"));
+  }
+  ASSERT_TRUE(WrittenOrRefused(path, [&] { files.WriteConfigFile(path, fits); }));
+  EXPECT_EQ(FileBytes(path).size(), Q3ConfigLimit);
+  EXPECT_EQ(Q3NameAfterStart(FileBytes(path)), fits);
+
+  // A file over the limit already is no file those engines run: it is
+  // written as before.
+  PutFile(path, original + std::string(Q3ConfigLimit, '\n'));
+  ASSERT_TRUE(files.ReadConfigFile(path, read));
+  EXPECT_TRUE(WrittenOrRefused(path, [&] { files.WriteConfigFile(path, over); }));
+}
+
+TEST_F(EngineRulesTest, QuakeConfigRoundTripsByteForByteWhenTheNameStays) {
+  const std::string path = dir.Path("q3config.cfg");
+  for (const char* fixture : {"quake3/q3config.cfg", "quake3/wolfconfig_mp.cfg", "quake3/q3config_16k.cfg"}) {
+    SCOPED_TRACE(fixture);
+    const std::string original = testing::Fixture(fixture);
+    PutFile(path, original);
+    std::string name;
+    ASSERT_TRUE(files.ReadConfigFile(path, name));
+    files.WriteConfigFile(path, name);
+    EXPECT_EQ(FileBytes(path), original);
+  }
+}
+
+TEST_F(EngineRulesTest, TalkTextsAreSaidAsTypedOrAreRefused) {
+  const std::string path = dir.Path("Controls0.ctl");
+  const std::string original = testing::Fixture("serious-sam/Controls0.ctl");
+  for (const Entry& entry : TrickyTexts()) {
+    SCOPED_TRACE(Printable(entry.text));
+    PutFile(path, original);
+    ASSERT_TRUE(files.ReadControlsFile(path));
+    keys.AddTalk("QELT Talk x", "T", entry.text);
+    const bool written = WrittenOrRefused(path, [&] { files.WriteControlsFile(path); });
+    EXPECT_EQ(written, entry.samAccepted);
+    if (!written) continue;
+    EXPECT_EQ(SamTalkSays(FileBytes(path), "QELT Talk x"), entry.text);
+    ASSERT_TRUE(files.ReadControlsFile(path));
+    ASSERT_EQ(keys.Talks().Count(), 1u);
+    EXPECT_EQ(keys.Talks().Talk(0).Text, entry.text);  // the edit box shows what the game says
+  }
+}
+
+TEST_F(EngineRulesTest, TalkLinesOverTheEnginesLineBufferAreRefused) {
+  // A talk action's name comes from its text; a name that long would cut its line.
+  const std::string path = dir.Path("Controls0.ctl");
+  PutFile(path, testing::Fixture("serious-sam/Controls0.ctl"));
+  ASSERT_TRUE(files.ReadControlsFile(path));
+  const std::string head = " Name: ";
+  keys.AddTalk("QELT Talk " + std::string(SamLineLimit - head.size() - 10, 'n'), "T", "hi");
+  EXPECT_TRUE(WrittenOrRefused(path, [&] { files.WriteControlsFile(path); }));
+  EXPECT_EQ(SamTalkSays(FileBytes(path), keys.Talks().Name(0)), "hi");
+
+  ASSERT_TRUE(files.ReadControlsFile(path));
+  keys.UpdateTalk(0, keys.Talks().Name(0) + "n", NotChangeMarker, NotChangeMarker);
+  EXPECT_FALSE(WrittenOrRefused(path, [&] { files.WriteControlsFile(path); }));
+}
+
+TEST_F(EngineRulesTest, SaidTextReadsTheShellStringOrFallsBackToTheWrapper) {
+  struct Case {
+    std::string pressed, said;
+  };
+  const std::vector<Case> cases = {
+      {"say(\"a\\\\b \\\"q\\\" \\n\\r\\x\");", "a\\b \"q\" \n\rx"},
+      {"SAY(\"  blanks  \");", "  blanks  "},
+      {"say(\"\");", ""},
+      // Not one well-formed string: the text between the wrappers, trimmed.
+      {"say(\"a\"b\");", "a\"b"},
+      {"say(\"end\\\");", "end\\"},
+      {"Say(\"x\"); Other();", "x Other();"},
+      {"no wrapper at all", "no wrapper at all"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pressed);
+    EXPECT_EQ(SaidText(c.pressed), c.said);
+  }
+  EXPECT_EQ(EscapeSaidText("a\\b\"c\xFF"), "a\\\\b\\\"c\xFF");
+}
+
+}  // namespace
+}  // namespace vexlor
