@@ -1,5 +1,6 @@
 #include "markup/preview.h"
 
+#include <cmath>
 #include <utility>
 
 namespace vexlor {
@@ -57,14 +58,16 @@ void AdvancePhase(int& phase, int speed) {
 }  // namespace
 
 void PreviewState::AdvancePhases() {
+  ++ticks;
   for (int speed = 0; speed < kFlashSpeeds; ++speed) AdvancePhase(FlashPhase[std::size_t(speed)], speed);
 }
 
-void PreviewState::SkipTicks(long long ticks) {
-  if (ticks <= 0) return;
+void PreviewState::SkipTicks(long long skipped) {
+  if (skipped <= 0) return;
+  ticks += skipped;
   for (int speed = 0; speed < kFlashSpeeds; ++speed) {
     int& phase = FlashPhase[std::size_t(speed)];
-    long long left = ticks;
+    long long left = skipped;
     // Once at 0 a phase repeats its cycle of 0, step, ... for as long as
     // the last step below 512 allows.
     for (; left > 0 && phase != 0; --left) AdvancePhase(phase, speed);
@@ -87,22 +90,36 @@ void PreviewState::ComposeFrame(const PreviewInput& input, PreviewFrame& frame) 
   frame.animates = backgroundFlashes;
 
   const Dialect dialect = input.q3Mode ? Dialect::Q3 : Dialect::Sam;
-  const std::string_view text = input.text;
+  const TagRules& rules = input.engineExact ? EngineRules(dialect) : DocumentRules(dialect);
+  const std::string_view text = NameAsDrawn(input.text, rules, drawnName_);
   TagState state;
+  state.color = rules.defaultColor;
   for (std::size_t p = 0; p < text.size();) {
     if (text[p] == '^') {
-      p += DecodeTag(text, p, dialect, state);
+      const DecodedTag tag = DecodeTag(text, p, rules, state);
+      p += tag.hidden;
+      if (tag.after == AfterTag::Stop) break;
+      if (tag.after == AfterTag::Go) continue;
+    } else if (text[p] == '\t' && rules.tabsHidden) {
+      ++p;
       continue;
     }
-    double factor = 1;
-    if (state.flashSpeed >= 0 && state.flashSpeed < kFlashSpeeds) {
-      factor = FlashFactor(FlashPhase[static_cast<std::size_t>(state.flashSpeed)]);
-      frame.animates = true;
-    }
+    if (state.flashSpeed >= 0 && state.flashSpeed < kFlashSpeeds) frame.animates = true;
     frame.glyphs.push_back({text[p], FontStyle{state.bold, state.italic},
-                            BlendColor(backgroundColor, state.color, factor * state.opacity / 255)});
+                            BlendColor(backgroundColor, state.color, Visibility(state, rules))});
     ++p;
   }
+}
+
+double PreviewState::Visibility(const TagState& state, const TagRules& rules) const {
+  if (state.flashSpeed < 0 || state.flashSpeed >= kFlashSpeeds) return state.opacity / 255.0;
+  if (rules.flash == FlashCurve::Phases)
+    return FlashFactor(FlashPhase[static_cast<std::size_t>(state.flashSpeed)]) * state.opacity / 255;
+  // The Serious Engine's flashing: the alpha, a byte, is the opacity times
+  // 0.5 + 0.5 sin((1 + 2 speed) t), cut to a whole number.
+  const double seconds = static_cast<double>(ticks) * kTickSeconds;
+  const double wave = 0.5 + 0.5 * std::sin((1 + 2 * state.flashSpeed) * seconds);
+  return std::floor(state.opacity * wave) / 255;
 }
 
 void DrawFrame(PreviewSurface& surface, const PreviewFrame& frame) {

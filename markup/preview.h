@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,6 +49,9 @@ class PreviewSurface {
 struct PreviewInput {
   std::string_view text;  // the edit box's text as 8-bit bytes
   bool q3Mode = false;    // Q3 colour codes instead of the Sam tags
+  // Draw the name as the game draws it for the other players (EngineRules)
+  // instead of by the program's own tag rules.
+  bool engineExact = false;
   // Selected item of the background flash list: 0 "no flash" (or -1, none
   // selected) keeps the background; k in 1..10 fades it with speed k - 1.
   int backFlashIndex = 0;
@@ -62,6 +66,7 @@ constexpr int kFlashPhaseEnd = 512;  // phases run 0..511
 constexpr int kPreviewFontSize = 10;
 constexpr int kPreviewTextLeft = 3;
 constexpr int kPreviewTextTop = 3;
+constexpr double kTickSeconds = 0.05;  // the timer's interval
 
 // Triangle wave over a phase 0..511: rises from 0 at phase 0 to 1 at 256 and
 // falls back towards 0.
@@ -106,7 +111,11 @@ class PreviewState {
   Color backgroundColor = 0;
   bool renderBusy = false;
 
-  // Steps every phase by 5 x (speed + 1), wrapping to 0 at 512.
+  // Ticks since the window opened: the clock of the games' own flashing.
+  long long ticks = 0;
+
+  // Steps every phase by 5 x (speed + 1), wrapping to 0 at 512, and counts
+  // the tick.
   void AdvancePhases();
   // The same as `ticks` calls of AdvancePhases, for ticks the window's timer
   // slept through while nothing animated.
@@ -129,12 +138,16 @@ class PreviewState {
 
  private:
   void ComposeFrame(const PreviewInput& input, PreviewFrame& frame);
+  // How much of its colour a character shows, 0 to 1, by its opacity and
+  // flashing under `rules`.
+  double Visibility(const TagState& state, const TagRules& rules) const;
 
   // The picture last drawn, and the one being worked out (kept to reuse
   // their memory from pass to pass).
   PreviewFrame drawn_;
   PreviewFrame next_;
   bool drawnValid_ = false;
+  std::string drawnName_;  // the name as the game draws it, kept between passes
 };
 
 // Draws a frame: the background fill inside the panel's one-pixel frame,

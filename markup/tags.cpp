@@ -72,41 +72,188 @@ std::string PadZeros(std::string_view text, std::size_t width) {
   return result;
 }
 
-std::size_t DecodeTag(std::string_view text, std::size_t index, Dialect dialect, TagState& state) {
-  if (index >= text.size()) return 0;
+namespace {
+
+// The games' chat text colour in Serious Sam: the light blue of the console
+// lines at the top of the screen, where chat and messages about players show.
+constexpr Color kSamChatColor = MakeColor(0x64, 0xB4, 0xFF);
+constexpr Color kQ3White = MakeColor(255, 255, 255);
+
+const TagRules kDocumentSam{};
+const TagRules kDocumentQ3{.dialect = Dialect::Q3, .nameSuffix = {}};
+const TagRules kEngineSam{.dialect = Dialect::Sam,
+                          .defaultColor = kSamChatColor,
+                          .argumentsAsC = true,
+                          .oddCaretStops = true,
+                          .tabsHidden = true,
+                          .flash = FlashCurve::Sine,
+                          .endsAtZeroByte = true,
+                          .nameSuffix = "^r"};
+const TagRules kEngineQ3{.dialect = Dialect::Q3,
+                         .defaultColor = kQ3White,
+                         .q3AnyCharacterCodes = true,
+                         .endsAtZeroByte = true,
+                         .nameSuffix = {},
+                         .serverCleansName = true};
+
+// Entry (code - '0') & 7 of the games' eight-colour table.
+std::size_t Q3ColorIndex(char code) { return (static_cast<unsigned char>(code) - std::size_t{'0'}) & 7u; }
+
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// What C's strtoul(field, ..., 16) returns for a short field, as 32 bits:
+// leading blanks skipped, one optional sign, an optional "0x", then hex digits
+// up to the first other character; a minus sign negates modulo 2^32.
+std::uint32_t ReadAsStrtoul(std::string_view field) {
+  std::size_t i = 0;
+  while (i < field.size() && IsCSpace(field[i])) ++i;
+  bool negative = false;
+  if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
+  if (i + 2 < field.size() && field[i] == '0' && FoldAtoZ(field[i + 1]) == 'x' &&
+      HexDigitValue(field[i + 2]) >= 0)
+    i += 2;
+  std::uint32_t value = 0;
+  for (; i < field.size() && HexDigitValue(field[i]) >= 0; ++i)
+    value = value * 16 + static_cast<std::uint32_t>(HexDigitValue(field[i]));
+  return negative ? 0u - value : value;
+}
+
+// "rrggbb" read as a number (red in the third byte) turned into a Color.
+Color SwapRedBlue(std::uint32_t rgb) { return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF); }
+
+DecodedTag DecodeQ3Code(std::string_view text, std::size_t index, const TagRules& rules, TagState& state) {
+  const std::size_t rest = text.size() - index;
+  const char code = rest < 2 ? '\0' : text[index + 1];
+  if (rules.q3AnyCharacterCodes) {
+    // A "^" before "^", before a 0 byte or at the end is no code: it is drawn.
+    if (code == '^' || code == '\0') return {0, AfterTag::DrawNext};
+    state.color = Q3EngineColor(code);
+    return {2, AfterTag::Go};
+  }
+  if (rest < 2) return {rest, AfterTag::Go};
+  if (code >= '0' && code <= '9') state.color = Q3Palette[static_cast<std::size_t>(code - '0')];
+  return {2, AfterTag::Go};
+}
+
+}  // namespace
+
+const TagRules& DocumentRules(Dialect dialect) { return dialect == Dialect::Q3 ? kDocumentQ3 : kDocumentSam; }
+const TagRules& EngineRules(Dialect dialect) { return dialect == Dialect::Q3 ? kEngineQ3 : kEngineSam; }
+
+Color Q3EngineColor(char code) { return Q3Palette[Q3ColorIndex(code)]; }
+
+DecodedTag DecodeTag(std::string_view text, std::size_t index, const TagRules& rules, TagState& state) {
+  if (index >= text.size()) return {};
+  if (rules.dialect == Dialect::Q3) return DecodeQ3Code(text, index, rules, state);
   const std::size_t rest = text.size() - index;  // characters from the "^" on
-  if (rest < 2) return rest;                     // "^" as the last character
+  const AfterTag odd = rules.oddCaretStops ? AfterTag::Stop : AfterTag::Go;
+  if (rest < 2) return {rest, odd};  // "^" as the last character
   const char letter = text[index + 1];
   const std::size_t argument = index + 3;  // 1-based position of the first argument character
+  // A tag whose argument runs past the end hides the rest; the games then
+  // leave the state as it was.
   auto hidden = [rest](std::size_t length) { return length < rest ? length : rest; };
+  auto field = [&](std::size_t length) { return text.substr(index + 2, length); };
 
-  if (dialect == Dialect::Q3) {
-    if (letter >= '0' && letter <= '9') state.color = Q3Palette[static_cast<std::size_t>(letter - '0')];
-    return 2;
-  }
   switch (letter) {
-    case 'c': {
-      const std::int32_t color = ParseHexColor(text, argument);
-      state.color = color < 0 ? 0 : static_cast<Color>(color);
-      return hidden(8);
-    }
-    case 'a': {
-      const std::int32_t opacity = ParseHexByte(text, argument);
-      state.opacity = opacity < 0 ? 255 : opacity;
-      return hidden(4);
-    }
-    case 'f': state.flashSpeed = ParseDecimal(text, argument, 1); return hidden(3);
+    case 'c':
+      if (!rules.argumentsAsC) {
+        const std::int32_t color = ParseHexColor(text, argument);
+        state.color = color < 0 ? 0 : static_cast<Color>(color);
+      } else if (rest >= 8) {
+        state.color = SwapRedBlue(ReadAsStrtoul(field(6)) & 0xFFFFFF);
+      }
+      return {hidden(8)};
+    case 'a':
+      if (!rules.argumentsAsC) {
+        const std::int32_t opacity = ParseHexByte(text, argument);
+        state.opacity = opacity < 0 ? 255 : opacity;
+      } else if (rest >= 4) {
+        state.opacity = static_cast<int>(ReadAsStrtoul(field(2)) & 0xFF);
+      }
+      return {hidden(4)};
+    case 'f':
+      if (!rules.argumentsAsC) {
+        state.flashSpeed = ParseDecimal(text, argument, 1);
+      } else if (rest >= 3) {
+        const int speed = static_cast<unsigned char>(text[index + 2]) - '0';
+        state.flashSpeed = speed < 0 ? 0 : speed > 9 ? 9 : speed;
+      }
+      return {hidden(3)};
     case 'b': state.bold = true; break;
     case 'i': state.italic = true; break;
-    case 'r': state.Reset(); break;
-    case 'C': state.color = 0; break;
+    case 'r':
+      state.Reset();
+      state.color = rules.defaultColor;
+      break;
+    case 'C': state.color = rules.defaultColor; break;
     case 'B': state.bold = false; break;
     case 'I': state.italic = false; break;
     case 'F': state.flashSpeed = -1; break;
     case 'A': state.opacity = 255; break;
-    default: break;
+    case 'o': break;  // the games' switch for decorated text, on by default
+    case '^':
+      if (rules.oddCaretStops) return {1, AfterTag::DrawNext};
+      break;
+    default:
+      if (rules.oddCaretStops) return {rest, AfterTag::Stop};
+      break;
   }
-  return 2;
+  return {2};
+}
+
+std::size_t DecodeTag(std::string_view text, std::size_t index, Dialect dialect, TagState& state) {
+  return DecodeTag(text, index, DocumentRules(dialect), state).hidden;
+}
+
+std::string_view NameAsDrawn(std::string_view name, const TagRules& rules, std::string& buffer) {
+  if (rules.endsAtZeroByte) name = name.substr(0, name.find('\0'));
+  if (rules.serverCleansName) {
+    buffer = Q3ServerName(name);
+    return buffer;
+  }
+  if (rules.nameSuffix.empty()) return name;
+  buffer.assign(name);
+  buffer += rules.nameSuffix;
+  return buffer;
+}
+
+std::string Q3ServerName(std::string_view name) {
+  name = name.substr(0, name.find('\0'));
+  // The client leaves a value with these characters out of what it sends.
+  if (name.find_first_of("\\;\"") != std::string_view::npos) name = {};
+  constexpr std::size_t kLimit = 35;  // the server's name buffer less its closing 0
+  std::string out;
+  std::size_t visible = 0;
+  int blanks = 0;
+  auto arrived = [](char c) { return c == '%' || static_cast<unsigned char>(c) >= 0x80 ? '.' : c; };
+  for (std::size_t i = 0; i < name.size();) {
+    const char c = arrived(name[i++]);
+    if (out.empty() && c == ' ') continue;
+    if (c == '^') {
+      if (i == name.size()) break;
+      const char code = arrived(name[i]);
+      if (Q3ColorIndex(code) == 0) {  // black
+        ++i;
+        continue;
+      }
+      if (out.size() + 2 > kLimit) break;
+      out += c;
+      out += code;
+      ++i;
+      continue;
+    }
+    if (c == ' ') {
+      if (++blanks > 3) continue;
+    } else {
+      blanks = 0;
+    }
+    if (out.size() + 1 > kLimit) break;
+    out += c;
+    ++visible;
+  }
+  if (visible == 0) out = "UnnamedPlayer";
+  return out;
 }
 
 std::string StripTags(std::string_view text) {

@@ -2,7 +2,8 @@
 //
 // Two dialects share one definition of "what the tag at a position is, how
 // many characters it hides and what it does to the text attributes":
-// DecodeTag. StripTags and the preview renderer both go through it.
+// DecodeTag. StripTags and the preview renderer both go through it, by the
+// program's own rules or by the games' (TagRules).
 //
 // Texts are 8-bit strings. The argument readers take 1-based positions, as
 // the tag language counts them; DecodeTag takes a 0-based index.
@@ -44,10 +45,86 @@ struct TagState {
 
 enum class Dialect { Sam, Q3 };
 
-// The tag that begins with the "^" at index `index` of `text`: returns how
-// many characters it hides (the "^" included, never past the end of the text)
-// and applies its effect to `state`. An index at or past the end hides 0.
+// How the text of "^f" flashes: over the ten flash phases of the program's
+// timer, or as the Serious Engine does, 0.5 + 0.5 sin((1 + 2 speed) t).
+enum class FlashCurve { Phases, Sine };
+
+// The rules a text is read and drawn by. The program's own preview and the
+// games agree on the tag letters, on how many characters each tag hides and
+// on what the faces, resets and colour codes do; they differ only where these
+// fields say, so every difference between the two ways of drawing is here.
+struct TagRules {
+  Dialect dialect = Dialect::Sam;
+  // Colour of untagged text and of the colour resets "^r" and "^C".
+  Color defaultColor = 0;
+  // Arguments read as the games read them: "^c" and "^a" take their six or two
+  // characters as C's strtoul(..., 16) does, "^f" takes its character minus '0'
+  // clamped to 0..9. Otherwise only exact hexadecimal digits and a decimal
+  // digit count.
+  bool argumentsAsC = false;
+  // Sam: a "^" before a character that is no tag stops the drawing of the
+  // rest, and "^^" draws one "^" (the Serious Engine). Otherwise both
+  // characters are hidden and the text goes on.
+  bool oddCaretStops = false;
+  // Sam: a tab is neither drawn nor takes room (the Serious Engine).
+  bool tabsHidden = false;
+  // Q3: "^" before any character but "^" is a colour code, its colour entry
+  // (character - '0') & 7 of the eight-colour table, and a "^" before "^" or
+  // at the end is drawn (Quake III 1.32 and Return to Castle Wolfenstein).
+  // Otherwise only the digits are codes, into the ten colours of Q3Palette,
+  // and every "^" is hidden with the character after it.
+  bool q3AnyCharacterCodes = false;
+  FlashCurve flash = FlashCurve::Phases;
+  // The engines take the name as a C string: it ends at its first 0 byte.
+  bool endsAtZeroByte = false;
+  // Sam: what the engine puts after a player's name wherever it prints it.
+  std::string_view nameSuffix;
+  // Q3: the name reaches the other players as the server passes it on
+  // (Q3ServerName).
+  bool serverCleansName = false;
+};
+
+// The program's own preview (the tag table above) and the games' drawing.
+const TagRules& DocumentRules(Dialect dialect);
+const TagRules& EngineRules(Dialect dialect);
+
+// What follows the characters a tag hides.
+enum class AfterTag {
+  Go,        // reading goes on after them
+  DrawNext,  // the character right after them is drawn as it is, never read as a tag
+  Stop,      // nothing more is drawn
+};
+
+struct DecodedTag {
+  std::size_t hidden = 0;  // from the "^" on, never past the end of the text
+  AfterTag after = AfterTag::Go;
+};
+
+// The tag that begins with the "^" at index `index` of `text`, read by
+// `rules`: how many characters it hides, what follows, and its effect on
+// `state`. An index at or past the end hides 0.
+DecodedTag DecodeTag(std::string_view text, std::size_t index, const TagRules& rules, TagState& state);
+// The same by the program's own rules, which always go on after the tag:
+// returns how many characters it hides.
 std::size_t DecodeTag(std::string_view text, std::size_t index, Dialect dialect, TagState& state);
+
+// The text the rules draw for a player's name: the name itself, or what the
+// games make of it (cut at a 0 byte, the engine's suffix added, the server's
+// cleaning done). Uses `buffer` when the text differs from the name.
+std::string_view NameAsDrawn(std::string_view name, const TagRules& rules, std::string& buffer);
+
+// The colour of Q3 colour code character `code` in the games' eight-colour
+// table: entry (code - '0') & 7, so letters and signs colour too.
+Color Q3EngineColor(char code);
+
+// How a Quake III engine name reaches the other players (Quake III 1.32 and
+// Return to Castle Wolfenstein alike): a name holding a backslash, ";" or a
+// double quote is never sent; "%" and bytes from 0x80 on arrive as "."; the server
+// drops leading blanks, every colour code whose colour is black, a fourth and
+// further blank in a row and a lone "^" at the end, and cuts the name to 35
+// bytes without splitting a colour code. A name left without a visible
+// character becomes "UnnamedPlayer".
+std::string Q3ServerName(std::string_view name);
 
 // The colour written as "rrggbb" by the six characters at 1-based position
 // `from`, red in the low byte; -1 when there are fewer than six characters

@@ -99,6 +99,7 @@ SettingsValues ReadSettingsValues(const std::string& iniPath, const MachineStrin
   v.activeDblClick = ini.GetBool(s, "ActiveDblClick", true);
   v.makeBackup = ini.GetBool(s, "MakeBackup", true);
   v.lastPage = ini.GetInt(s, "LastPage", kInfoPageIndex);
+  v.enginePreview = ini.GetBool(s, "EnginePreview", false);  // older files lack it
   if (v.lastPage < 0 || v.lastPage >= kPageCount) v.lastPage = kInfoPageIndex;
   return v;
 }
@@ -133,6 +134,7 @@ void WriteSettingsValues(const std::string& iniPath, const SettingsValues& v) {
   ini.SetInt(s, "LastPage", v.lastPage);
   ini.SetBool(s, "ActiveDblClick", v.activeDblClick);
   ini.SetBool(s, "MakeBackup", v.makeBackup);
+  ini.SetBool(s, "EnginePreview", v.enginePreview);
   WriteFileAtomically(iniPath, ini.Text());
 }
 

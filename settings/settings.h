@@ -1,5 +1,5 @@
 // The program's settings file "Vexlor.ini": one section "Editor" with the
-// seventeen settings of the editor window, and the game folders looked up in
+// eighteen settings of the editor window, and the game folders looked up in
 // the registry when the file leaves them empty.
 #pragma once
 
@@ -36,6 +36,7 @@ struct SettingsValues {
   bool activeDblClick = true;               // "ActiveDblClick"
   bool makeBackup = true;                   // "MakeBackup"
   int lastPage = kInfoPageIndex;            // "LastPage", always 0 to 4 when read
+  bool enginePreview = false;               // "EnginePreview": the preview draws as the game does
 
   bool operator==(const SettingsValues&) const = default;
 };
@@ -60,7 +61,7 @@ SettingsValues ReadSettingsValues(const std::string& iniPath,
                                   const MachineStringReader& readRegistry = nullptr,
                                   const WindowsPathMapper& mapPath = nullptr);
 
-// Writes all seventeen keys into section "Editor", keeping every other line
+// Writes all eighteen keys into section "Editor", keeping every other line
 // of the file as it is. Creates the file, and its folder, when missing.
 // Raises IoError when the file cannot be written; the old file then stays
 // unchanged.

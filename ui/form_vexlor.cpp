@@ -334,6 +334,12 @@ void TFormVexlor::BuildMenuPages() {
   CheckConfigBackup =
       Named(new QCheckBox(QStringLiteral("Make backup"), GroupConfig), "CheckConfigBackup", "Make backup");
   CheckConfigBackup->setGeometry(280, 160, 97, 17);
+  CheckConfigEnginePreview = Named(new QCheckBox(QStringLiteral("Preview as the game draws it"), GroupConfig),
+                                   "CheckConfigEnginePreview", "Preview as the game draws it");
+  CheckConfigEnginePreview->setGeometry(8, 108, 257, 17);
+  CheckConfigEnginePreview->setToolTip(QStringLiteral(
+      "Shows the name as the other players see it: as the Serious Engine draws it in the chat, "
+      "or as a Quake III 1.32 or Return to Castle Wolfenstein 1.41 server passes it on"));
   PanelConfigFade1 = Named(new TPanel(GroupConfig), "PanelConfigFade1", "Fade background between");
   PanelConfigFade1->setGeometry(144, 131, 25, 25);
   PanelConfigFade2 = Named(new TPanel(GroupConfig), "PanelConfigFade2", "and");
@@ -469,6 +475,7 @@ void TFormVexlor::WireEvents() {
   };
   connect(Timer, &QTimer::timeout, this, [this] { RunEvent(this, [this] { TimerTimer(); }); });
   connect(ComboBackFlash, &QComboBox::currentIndexChanged, this, [this] { WakePreview(); });
+  connect(CheckConfigEnginePreview, &QCheckBox::toggled, this, [this] { WakePreview(); });
   PanelView->OnResize = [this] { WakePreview(); };
   PageMenu->OnChange = event(&TFormVexlor::PageMenuChange);
   connect(ComboSamGame, &QComboBox::activated, this, event(&TFormVexlor::ComboSamGameSelect));
@@ -556,6 +563,7 @@ void TFormVexlor::LoadSettings() {
   PanelConfigFade2->SetPanelColor(Color(v.fade2));
   CheckConfigDblClickAdd->setChecked(v.activeDblClick);
   CheckConfigBackup->setChecked(v.makeBackup);
+  CheckConfigEnginePreview->setChecked(v.enginePreview);
   PageMenu->SetActivePageIndex(v.lastPage);
   PageMenuChange();
 }
@@ -578,6 +586,7 @@ void TFormVexlor::SaveSettings() {
   v.fade2 = int(PanelConfigFade2->PanelColor());
   v.activeDblClick = CheckConfigDblClickAdd->isChecked();
   v.makeBackup = CheckConfigBackup->isChecked();
+  v.enginePreview = CheckConfigEnginePreview->isChecked();
   v.lastPage = PageMenu->ActivePageIndex();
   WriteSettingsValues(settingsPath_, v);
 }
@@ -634,6 +643,7 @@ void TFormVexlor::TimerTimer() {
   PreviewInput input;
   input.text = text;
   input.q3Mode = q3Mode;
+  input.engineExact = CheckConfigEnginePreview->isChecked();
   input.backFlashIndex = ComboBackFlash->currentIndex();
   input.fade1 = PanelConfigFade1->PanelColor();
   input.fade2 = PanelConfigFade2->PanelColor();

@@ -133,6 +133,7 @@ class TFormVexlor : public QWidget {
   QLabel* LabelConfigRtCWPath = nullptr;
   QCheckBox* CheckConfigDblClickAdd = nullptr;
   QCheckBox* CheckConfigBackup = nullptr;
+  QCheckBox* CheckConfigEnginePreview = nullptr;
   TPanel* PanelConfigFade1 = nullptr;
   TPanel* PanelConfigFade2 = nullptr;
   QLabel* LabelConfigFade1 = nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -451,6 +452,138 @@ TEST(FlashPhaseTest, SkippedTicksLeaveThePhasesWhereTheTicksWould) {
     }
   }
 }
+
+// ---------------------------------------------------------------------------
+// The name as the game draws it
+
+namespace engine {
+
+constexpr Color kChat = MakeColor(0x64, 0xB4, 0xFF);  // Serious Sam's chat text
+constexpr Color kWhite = MakeColor(255, 255, 255);
+constexpr Color kGreen = MakeColor(0, 255, 0);
+
+// The colour a character of colour `color` and alpha `alpha` shows on the
+// test background.
+Color Shown(Color color, int alpha = 255) { return BlendColor(kGreenBack, color, alpha / 255.0); }
+
+struct Case {
+  std::string_view text;
+  bool q3;
+  std::string_view drawn;
+  std::vector<Color> colors;  // per drawn character; one colour stands for all
+  std::vector<FontStyle> styles = {};
+};
+
+void ExpectDrawn(const Case& c, const PreviewState& state, const RecordingSurface& surface) {
+  const std::string name = testing::PrintToString(std::string(c.text));
+  ASSERT_EQ(surface.DrawnText(), c.drawn) << name;
+  for (std::size_t i = 0; i < surface.glyphs.size(); ++i) {
+    const Color color = c.colors.size() == 1 ? c.colors[0] : c.colors.at(i);
+    EXPECT_EQ(surface.glyphs[i].color, color) << name << " character " << i;
+    if (!c.styles.empty()) {
+      EXPECT_EQ(surface.glyphs[i].style, c.styles.at(i)) << name << " character " << i;
+    }
+  }
+  EXPECT_EQ(surface.measures, static_cast<int>(surface.glyphs.size())) << name;
+  EXPECT_EQ(state.backgroundColor, kGreenBack);
+}
+
+void RenderEngineCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    PreviewState state;
+    state.backgroundColor = kGreenBack;
+    RecordingSurface surface;
+    PreviewInput input = Input(c.text, c.q3);
+    input.engineExact = true;
+    state.RenderPreview(surface, input);
+    ExpectDrawn(c, state, surface);
+  }
+}
+
+TEST(EngineExactPreviewTest, SeriousSamReadsArgumentsAsTheEngineDoes) {
+  using namespace std::string_view_literals;
+  RenderEngineCases({
+      {"Sam", false, "Sam", {Shown(kChat)}},  // untagged text: the chat's colour
+      {"^cff0000X", false, "X", {Shown(MakeColor(255, 0, 0))}},
+      {"^cff00zzX", false, "X", {Shown(kGreen)}},  // hex digits up to the first other character
+      {"^c  ff00X", false, "X", {Shown(kGreen)}},  // leading blanks skipped
+      {"^c0xff00X", false, "X", {Shown(kGreen)}},  // "0x" allowed
+      {"^c-00001X", false, "X", {Shown(kWhite)}},  // a sign, negating modulo 2^32
+      {"^c+0000fX", false, "X", {Shown(MakeColor(0, 0, 15))}},
+      {"^cxyz123X", false, "X", {Shown(0)}},  // no digit: 0, black
+      {"^c12", false, "", {}},                // short: hides the rest
+      {"^cff0000R^CX^rY", false, "RXY", {Shown(MakeColor(255, 0, 0)), Shown(kChat), Shown(kChat)}},
+      {"^azzX^AY", false, "XY", {Shown(kChat, 0), Shown(kChat)}},  // invisible, and back
+      {"^a80X", false, "X", {Shown(kChat, 128)}},
+      {"^a fX", false, "X", {Shown(kChat, 15)}},
+      {"^a-1X", false, "X", {Shown(kChat, 255)}},
+      // Flashing at t = 0: sin 0 = 0, so half the opacity, cut to a byte.
+      {"^f3X", false, "X", {Shown(kChat, 127)}},
+      {"^fzX^FY", false, "XY", {Shown(kChat, 127), Shown(kChat)}},  // 'z' - '0' clamped to 9
+      {"^a80^f!X", false, "X", {Shown(kChat, 64)}},                 // '!' - '0' clamped to 0
+      {"a^^b", false, "a^b", {Shown(kChat)}},
+      {"a^zb", false, "a", {Shown(kChat)}},  // no known code: nothing more is drawn
+      {"a^1b", false, "a", {Shown(kChat)}},
+      {"a\tb", false, "ab", {Shown(kChat)}},   // a tab is not drawn
+      {"a\0b"sv, false, "a", {Shown(kChat)}},  // the name ends at a 0 byte
+      {"^oX", false, "X", {Shown(kChat)}},
+      // The engine prints "^r" after every name: a tag left open at the end
+      // takes its characters.
+      {"a^", false, "a^r", {Shown(kChat)}},
+      {"Sam^f", false, "Samr", {Shown(kChat), Shown(kChat), Shown(kChat), Shown(kChat, 127)}},
+      {"^bB^iI^BN^rR",
+       false,
+       "BINR",
+       {Shown(kChat)},
+       {{true, false}, {true, true}, {false, true}, {false, false}}},
+  });
+}
+
+TEST(EngineExactPreviewTest, QuakeThreeShowsTheNameTheServerPassesOn) {
+  const Color red = MakeColor(255, 0, 0);
+  RenderEngineCases({
+      {"Bob", true, "Bob", {kWhite}},  // untagged text: white
+      {"^1Red^7W", true, "RedW", {red, red, red, kWhite}},
+      {"^aA^bB^iI", true, "ABI", {red, kGreen, red}},         // letters colour: (c - '0') & 7
+      {"^9N^%P", true, "NP", {red, MakeColor(255, 0, 255)}},  // "%" arrives as ".", entry 6
+      {"^0Black^8B^pP", true, "BlackBP", {kWhite}},           // codes for black removed
+      {"^^1X", true, "^X", {kWhite, red}},                    // "^^" is no code: "^" drawn, "^1" colours
+      {"Bob^", true, "Bob", {kWhite}},                        // a lone "^" at the end removed
+      {"  Bob", true, "Bob", {kWhite}},
+      {"a     b", true, "a   b", {kWhite}},  // at most three blanks in a row
+      {"50%\xE9", true, "50..", {kWhite}},
+      {"a;b", true, "UnnamedPlayer", {kWhite}},
+      {"^1", true, "UnnamedPlayer", {kWhite}},
+      {"^b^iA", true, "A", {red}},
+      {"0123456789012345678901234567890123456789", true, "01234567890123456789012345678901234", {kWhite}},
+      {"0123456789012345678901234567890123^1X", true, "0123456789012345678901234567890123", {kWhite}},
+  });
+}
+
+TEST(EngineExactPreviewTest, SeriousSamFlashesWithTheSineOfTime) {
+  for (const long long ticks : {0LL, 7LL, 10LL, 31LL}) {
+    PreviewState state;
+    state.backgroundColor = kGreenBack;
+    state.ticks = ticks;
+    RecordingSurface surface;
+    PreviewInput input = Input("^a80^f3X");
+    input.engineExact = true;
+    state.RenderPreview(surface, input);
+    const double wave = 0.5 + 0.5 * std::sin(7 * 0.05 * static_cast<double>(ticks));
+    ASSERT_EQ(surface.glyphs.size(), 1u);
+    EXPECT_EQ(surface.glyphs[0].color, Shown(kChat, static_cast<int>(128 * wave))) << "tick " << ticks;
+  }
+  // The timer's tick is the clock.
+  PreviewState state;
+  RecordingSurface surface;
+  state.TimerTimer(surface, Input(""));
+  state.TimerTimer(surface, Input(""));
+  EXPECT_EQ(state.ticks, 2);
+  state.SkipTicks(5);  // ticks the window slept through count too
+  EXPECT_EQ(state.ticks, 7);
+}
+
+}  // namespace engine
 
 }  // namespace
 }  // namespace vexlor

@@ -220,5 +220,27 @@ TEST(StripTags, KeepsEveryOtherByteValue) {
   EXPECT_EQ(StripTags("^c" + text), text.substr(6));
 }
 
+TEST(Q3ServerName, PassesOnWhatTheServerKeeps) {
+  using namespace std::string_view_literals;
+  const struct {
+    std::string_view name;
+    const char* served;
+  } cases[] = {
+      {"^1 Bob", "^1 Bob"},       // a blank after a colour code is no leading blank
+      {"a  ^1  b", "a  ^1 b"},    // colour codes do not end a row of blanks
+      {"^^0x", "^^0x"},           // "^^" passes as a code, so "0" stays
+      {"^\x80x", "^.x"},          // the byte arrives as ".", colour entry 6
+      {"^ x", "x"},               // blank is entry 0: black
+      {"a\\b", "UnnamedPlayer"},  // never sent
+      {"a\"b", "UnnamedPlayer"},
+      {"   ", "UnnamedPlayer"},
+      {"", "UnnamedPlayer"},
+      {"ab\0cd"sv, "ab"},
+      {"0123456789012345678901234567890123^", "0123456789012345678901234567890123"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Q3ServerName(c.name), c.served) << testing::PrintToString(std::string(c.name));
+}
+
 }  // namespace
 }  // namespace vexlor

@@ -125,6 +125,7 @@ TEST(Settings, WritesAllSeventeenKeysInOrderAndReadsThemBack) {
   v.activeDblClick = false;
   v.makeBackup = true;
   v.lastPage = 2;
+  v.enginePreview = true;
   WriteSettingsValues(ini, v);
   EXPECT_EQ(ReadAll(ini),
             "[Editor]\r\n"
@@ -144,7 +145,8 @@ TEST(Settings, WritesAllSeventeenKeysInOrderAndReadsThemBack) {
             "Fade2=16777215\r\n"
             "LastPage=2\r\n"
             "ActiveDblClick=0\r\n"
-            "MakeBackup=1\r\n");
+            "MakeBackup=1\r\n"
+            "EnginePreview=1\r\n");
   FakeRegistry registry;
   registry.values[{"\\Software\\Id\\Quake III Arena", "INSTALLPATH"}] = "C:\\Q3";
   SettingsValues expected = v;
@@ -169,6 +171,7 @@ TEST(Settings, ValuesThatAreNoNumbersOrNoPageGiveTheirDefaults) {
   EXPECT_EQ(v.fade1, 20480);
   EXPECT_EQ(v.samGame, 0);
   EXPECT_EQ(v.lastPage, 1);
+  EXPECT_FALSE(v.enginePreview);  // older files lack the key
   for (const char* page : {"5", "-1", "99"}) {
     dir.Write("Vexlor.ini", std::string("[Editor]\nLastPage=") + page + "\n");
     EXPECT_EQ(ReadSettingsValues(ini, FakeRegistry().Reader(), kAsIs).lastPage, 4) << page;

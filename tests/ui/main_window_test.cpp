@@ -98,6 +98,7 @@ class MainWindowTest : public QObject {
                            "LabelConfigPathSSTFE",
                            "CheckConfigDblClickAdd",
                            "CheckConfigBackup",
+                           "CheckConfigEnginePreview",
                            "PanelConfigFade1",
                            "PanelConfigFade2",
                            "LabelConfigFade1",
@@ -147,6 +148,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(w->EditAddTrans->text(), QString("ff"));
     QVERIFY(w->CheckConfigDblClickAdd->isChecked());
     QVERIFY(w->CheckConfigBackup->isChecked());
+    QVERIFY(!w->CheckConfigEnginePreview->isChecked());
     QCOMPARE(w->SourceKind, TSourceKind::None);
     QVERIFY(w->keys.HasKeyList() && w->keys.HasTalkList());
     QVERIFY(w->PanelView->Surface() != nullptr);
@@ -180,6 +182,7 @@ class MainWindowTest : public QObject {
     stored.activeDblClick = false;
     stored.makeBackup = false;
     stored.lastPage = 3;
+    stored.enginePreview = true;
     WriteSettingsValues(world.SettingsPath(), stored);
 
     auto w = world.MakeWindow();
@@ -193,6 +196,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(w->EditAddColor->text(), QString("abcdef"));
     QCOMPARE(w->PanelConfigFade2->PanelColor(), Color(0xFF0000));
     QVERIFY(!w->CheckConfigBackup->isChecked());
+    QVERIFY(w->CheckConfigEnginePreview->isChecked());
     QCOMPARE(w->PageMenu->currentIndex(), 3);
 
     // Stop the fading background so the colour stays what was loaded.
@@ -455,6 +459,40 @@ class MainWindowTest : public QObject {
       }
       QVERIFY2(onBeat, wake.name);
     }
+  }
+
+  // The Config page's check box switches the preview to the game's way of
+  // drawing: "^cff00zz" is green to the game, black (not six hex digits) to
+  // the program's own rules.
+  void enginePreviewBoxDrawsTheNameAsTheGame() {
+    WindowWorld world;
+    SettingsValues stored;
+    stored.lastPage = 3;  // "Config"
+    WriteSettingsValues(world.SettingsPath(), stored);
+    auto w = world.MakeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->SetEditNameText("^cff00zzWWWW");
+    auto count = [&](const QColor& color) {
+      const QImage shot = w->PanelView->Snapshot();
+      int n = 0;
+      for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) n += shot.pixelColor(x, y) == color;
+      return n;
+    };
+    const QColor green(0, 255, 0);
+    const QColor black(0, 0, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(count(black) > 20, 2000);
+    QCOMPARE(count(green), 0);
+
+    QTest::mouseClick(w->CheckConfigEnginePreview, Qt::LeftButton);
+    QVERIFY(w->CheckConfigEnginePreview->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(count(green) > 20, 2000);
+    QCOMPARE(count(black), 0);
+
+    QTest::mouseClick(w->CheckConfigEnginePreview, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(count(green) == 0, 2000);
+    QVERIFY(count(black) > 20);
   }
 
   void fadePanelTakesTheChosenColour() {
