@@ -6,7 +6,10 @@
 // times the floor. The *_PassVsFloor benchmarks time both alternately in the
 // same run and report the ratio. The name flashes and so does the
 // background, so every tick draws; *_UnchangedPass times a pass that finds
-// the picture it drew last and draws nothing.
+// the picture it drew last and draws nothing. *_EnginePass and
+// *_EngineQ3Pass draw a 255-character name as the games draw it (the Serious
+// Engine's flashing moves at every tick; the Quake III server's cleaning runs
+// on every pass); they too should take at most 1 ms, 2% of the tick.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -144,6 +147,26 @@ void RunPasses(benchmark::State& bench, PreviewSurface& surface) {
   bench.counters["chars"] = static_cast<double>(name.size());
 }
 
+// The tagged name as the games draw it, every character shown: the Serious
+// Engine stops at a "^" before no known code, so "^z" becomes its known "^o";
+// for the Quake III engines every Sam tag letter is a colour code.
+std::string EngineTaggedName() {
+  std::string name = TaggedName();
+  for (std::size_t p = name.find("^z"); p != std::string::npos; p = name.find("^z", p)) name[p + 1] = 'o';
+  return name;
+}
+
+// Ticks with the name drawn as the game draws it.
+void RunEnginePasses(benchmark::State& bench, PreviewSurface& surface, bool q3) {
+  const std::string name = EngineTaggedName();
+  PreviewState state = StateMidCycle();
+  PreviewInput input = Input(name);
+  input.engineExact = true;
+  input.q3Mode = q3;
+  for (auto _ : bench) state.TimerTimer(surface, input);
+  bench.counters["chars"] = static_cast<double>(name.size());
+}
+
 // Passes over a picture already drawn: the work of a tick on a still name.
 void RunUnchangedPasses(benchmark::State& bench, PreviewSurface& surface) {
   const std::string name = TaggedName();
@@ -214,7 +237,17 @@ void BM_NullSurface_UnchangedPass(benchmark::State& bench) {
   NullSurface surface;
   RunUnchangedPasses(bench, surface);
 }
+void BM_NullSurface_EnginePass(benchmark::State& bench) {
+  NullSurface surface;
+  RunEnginePasses(bench, surface, false);
+}
+void BM_NullSurface_EngineQ3Pass(benchmark::State& bench) {
+  NullSurface surface;
+  RunEnginePasses(bench, surface, true);
+}
 BENCHMARK(BM_NullSurface_Pass);
+BENCHMARK(BM_NullSurface_EnginePass);
+BENCHMARK(BM_NullSurface_EngineQ3Pass);
 BENCHMARK(BM_NullSurface_Floor);
 BENCHMARK(BM_NullSurface_UnchangedPass);
 BENCHMARK(BM_NullSurface_PassVsFloor)->UseManualTime();
@@ -246,7 +279,19 @@ void BM_QtSurface_UnchangedPass(benchmark::State& bench) {
   QtPreviewSurface surface(image);
   RunUnchangedPasses(bench, surface);
 }
+void BM_QtSurface_EnginePass(benchmark::State& bench) {
+  QImage image = PanelBuffer();
+  QtPreviewSurface surface(image);
+  RunEnginePasses(bench, surface, false);
+}
+void BM_QtSurface_EngineQ3Pass(benchmark::State& bench) {
+  QImage image = PanelBuffer();
+  QtPreviewSurface surface(image);
+  RunEnginePasses(bench, surface, true);
+}
 BENCHMARK(BM_QtSurface_Pass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QtSurface_EnginePass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QtSurface_EngineQ3Pass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QtSurface_UnchangedPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QtSurface_Floor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QtSurface_PassVsFloor)->UseManualTime()->Unit(benchmark::kMicrosecond);
