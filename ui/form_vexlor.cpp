@@ -24,6 +24,7 @@
 #include "ui/file_browser.h"
 #include "ui/fonts.h"
 #include "ui/group_box_style.h"
+#include "ui/name_edit.h"
 #include "ui/page_control.h"
 #include "ui/panel.h"
 #include "ui/preview_panel.h"
@@ -218,17 +219,9 @@ void TFormVexlor::BuildControls() {
   PageEdit = Named(new QStackedWidget(this), "PageEdit", "Editing functions");
   PageEdit->setGeometry(4, 383, 445, 185);
   BuildEditPages();
-  EditName = Named(new QLineEdit(this), "EditName", "Name");
+  EditName = Named(new TNameEdit(this), "EditName", "Name");  // keeps its selection without the focus
   EditName->setGeometry(8, 327, 545, 21);
   EditName->setMaxLength(std::numeric_limits<int>::max());
-  {
-    // The selection stays visible when the box loses the focus.
-    QPalette p = EditName->palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-               p.color(QPalette::Active, QPalette::HighlightedText));
-    EditName->setPalette(p);
-  }
   ComboBackFlash = Named(DropDownList(this), "ComboBackFlash", "Flashing background");
   ComboBackFlash->setGeometry(456, 439, 97, 21);
   ComboBackFlash->addItems({"no flash", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
@@ -679,7 +672,9 @@ void TFormVexlor::PanelConfigFade2Click() { ChoosePanelColor(this, PanelConfigFa
 
 void TFormVexlor::SetEditNameText(const QString& text) {
   EditName->setModified(false);
-  if (EditName->text() != text) EditName->setText(text);  // resets the modified state before textChanged
+  // The text it holds already: nothing changes, the selection stays.
+  if (EditName->text() == text) return;
+  EditName->setText(text);  // resets the modified state before textChanged
   EditName->setModified(false);
   EditName->setCursorPosition(0);
 }

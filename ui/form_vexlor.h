@@ -234,7 +234,7 @@ class TFormVexlor : public QWidget {
   // ---- Helpers ----
   // Sets EditName's text from code: clears the modified state before the
   // change event fires and puts the caret at the start. Setting the text it
-  // already holds fires nothing.
+  // already holds fires nothing and keeps the caret and the selection.
   void SetEditNameText(const QString& text);
   void SetEditNameBytes(const std::string& bytes);
   std::string EditNameBytes() const;

@@ -1,7 +1,10 @@
 // Editing in the window: talk actions, the name box's change handling and
 // the tag commands.
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
 
@@ -214,24 +217,115 @@ class EditingTest : public QObject {
     QFETCH(int, cursor);
     GameTree tree;
     auto w = OpenPlayerOne(tree);
+    Activate(*w);
+    // The player fills the argument boxes, picks the function and selects
+    // in the name box, with the mouse and the keys.
+    TypeInto(w->EditAddColor, color);
+    TypeInto(w->EditAddFlash, flash);
+    TypeInto(w->EditAddTrans, opacity);
+    Press(w->EditName);
     Retype(*w, text);
     w->nameModified = false;
     w->EditName->setModified(false);
-    w->GroupFunction->SetItemIndex(function);
-    w->EditAddColor->setText(color);
-    w->EditAddFlash->setText(flash);
-    w->EditAddTrans->setText(opacity);
-    w->EditName->setSelection(selectionStart, selectionLength);
-    if (selectionLength == 0) w->EditName->setCursorPosition(selectionStart);
+    if (function >= 0)
+      PressItem(w->GroupFunction, function);
+    else
+      w->GroupFunction->SetItemIndex(-1);  // no item can be unselected by the player
+    SelectWithKeys(*w, selectionStart, selectionLength);
 
-    w->ButtonAddFunction->click();
+    Press(w->ButtonAddFunction);
     QCOMPARE(w->EditName->text(), expected);
     QCOMPARE(w->EditName->cursorPosition(), cursor);
     QVERIFY(!w->EditName->hasSelectedText());
     const bool inserted = function >= 0;
+    QCOMPARE(w->EditName->hasFocus(), inserted);
     QCOMPARE(w->EditName->isModified(), inserted);
     QCOMPARE(w->nameModified, inserted);
     if (inserted) QCOMPARE(w->playerName, expected.toStdString());
+  }
+
+  // The selection made in the name box is still there when the command runs,
+  // however the focus left the box on the way to the command.
+  void theSelectionOutlivesTheWayToTheCommand_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("click the function, then the button") << "click"
+                                                         << "x^bx";
+    QTest::newRow("double-click the function") << "double-click"
+                                               << "x^bx";
+    QTest::newRow("Tab away, then the button") << "tab"
+                                               << "x^bx";
+    QTest::newRow("Alt with the player's number, then the button") << "mnemonic"
+                                                                   << "x^bx";
+    QTest::newRow("the colour dialog, then the button") << "colour"
+                                                        << "x^cff0000x";
+    QTest::newRow("Tab away, then a colour swatch") << "swatch"
+                                                    << "x^3x";
+  }
+
+  void theSelectionOutlivesTheWayToTheCommand() {
+    QFETCH(QString, way);
+    QFETCH(QString, expected);
+    GameTree tree;
+    auto w = OpenPlayerOne(tree);
+    Activate(*w);
+    Press(w->EditName);
+    Retype(*w, "xabcx");
+    SelectWithKeys(*w, 1, 3);
+    QCOMPARE(w->EditName->selectedText(), QString("abc"));
+
+    if (way == "click") {
+      PressItem(w->GroupFunction, 1);
+      Press(w->ButtonAddFunction);
+    } else if (way == "double-click") {
+      QRadioButton* bold = w->GroupFunction->ItemButton(1);
+      QTest::mouseDClick(bold, Qt::LeftButton, {}, QPoint(8, bold->height() / 2));
+    } else if (way == "tab") {
+      QTest::keyClick(w->EditName, Qt::Key_Tab);
+      QVERIFY(!w->EditName->hasFocus());
+      PressItem(w->GroupFunction, 1);
+      Press(w->ButtonAddFunction);
+    } else if (way == "mnemonic") {
+      QTest::keyClick(w.get(), Qt::Key_1, Qt::AltModifier);  // "&1", the player being edited
+      QVERIFY(w->RadioSamPlayer->isAncestorOf(QApplication::focusWidget()));
+      PressItem(w->GroupFunction, 1);
+      Press(w->ButtonAddFunction);
+    } else if (way == "colour") {
+      tree.Dialog().colors.push_back(MakeColor(255, 0, 0));
+      Press(w->ButtonColor);
+      QCOMPARE(w->EditAddColor->text(), QString("ff0000"));
+      Press(w->ButtonAddFunction);
+    } else if (way == "swatch") {
+      QTest::keyClick(w->EditName, Qt::Key_Tab);
+      QVERIFY(!w->EditName->hasFocus());
+      w->PageEdit->setCurrentWidget(w->PageEditQ3);  // swatches insert whatever the dialect
+      Press(w->PanelQ3Color[3]);
+    }
+    QCOMPARE(w->EditName->text(), expected);
+    QCOMPARE(w->EditName->cursorPosition(), expected.size() - 1);
+    QVERIFY(w->EditName->hasFocus());
+  }
+
+  // While another control has the focus, the selection stays in the box and
+  // is drawn as it is with the focus; coming back with Tab keeps it too.
+  void theSelectionStaysVisibleWithoutTheFocus() {
+    GameTree tree;
+    auto w = OpenPlayerOne(tree);
+    Activate(*w);
+    SelectWithKeys(*w, 2, 3);
+    const QString selected = w->EditName->selectedText();
+    QTest::keyClick(w->EditName, Qt::Key_Tab);
+    QVERIFY(!w->EditName->hasFocus());
+    QCOMPARE(w->EditName->selectedText(), selected);
+    const QImage unfocused = w->EditName->grab().toImage();
+    int highlighted = 0;
+    const QColor highlight = w->EditName->palette().color(QPalette::Active, QPalette::Highlight);
+    for (int y = 0; y < unfocused.height(); ++y)
+      for (int x = 0; x < unfocused.width(); ++x) highlighted += unfocused.pixelColor(x, y) == highlight;
+    QVERIFY(highlighted > 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QVERIFY(w->EditName->hasFocus());
+    QCOMPARE(w->EditName->selectedText(), selected);
   }
 
   void swatchesKillTagsAndTheDoubleClickOption() {

@@ -171,6 +171,40 @@ inline void ClickFile(TFormVexlor& w, const QString& name) {
   w.ComboFiles->setCurrentItem(found.first());
 }
 
+// The window in front, so clicks and keys move the focus as on a desktop.
+inline void Activate(TFormVexlor& w) {
+  w.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+}
+
+// A mouse click in the middle of a control, which takes the focus as Qt gives
+// it (buttons, boxes and lists take it; speed buttons and panels do not).
+inline void Press(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); }
+
+// A mouse click on the radio mark of an item of a radio group.
+inline void PressItem(TAdvRadioGroup* group, int index) {
+  QRadioButton* item = group->ItemButton(index);
+  QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(8, item->height() / 2));
+}
+
+// Clicks into `box` and replaces its text by typing (an empty text by
+// deleting it all).
+inline void TypeInto(QLineEdit* box, const QString& text) {
+  Press(box);
+  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(box, Qt::Key_Backspace);
+  QTest::keyClicks(box, text);
+}
+
+// Selects `length` characters of the name box from `start` with the keys, as
+// a player does (the caret ends at the selection's far end).
+inline void SelectWithKeys(TFormVexlor& w, int start, int length) {
+  Press(w.EditName);
+  QTest::keyClick(w.EditName, Qt::Key_Home);
+  for (int i = 0; i < start; ++i) QTest::keyClick(w.EditName, Qt::Key_Right);
+  for (int i = 0; i < length; ++i) QTest::keyClick(w.EditName, Qt::Key_Right, Qt::ShiftModifier);
+}
+
 // Typing into the name box at its end.
 inline void Type(TFormVexlor& w, const QString& text) {
   w.EditName->setCursorPosition(int(w.EditName->text().size()));
