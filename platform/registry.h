@@ -8,6 +8,7 @@
 // turns such a path into a name this system can open.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,30 @@ std::vector<std::string> ListMachineValueNames(const std::string& keyPath);
 // result is empty when the prefix has no such drive or the path has no drive
 // letter.
 std::string NativePathFromWindows(const std::string& windowsPath);
+
+// The two parts of the registry the program reads.
+enum class RegistryHive { LocalMachine, CurrentUser };
+
+// One registry, read only: the system's own on Windows, or a Wine prefix's
+// elsewhere. Game discovery asks it for the games' and Steam's folders.
+class RegistryView {
+ public:
+  virtual ~RegistryView() = default;
+  // The string value as ReadMachineString reads one, from either hive; a
+  // key under "Software" is looked up in the 32-bit programs' view first.
+  virtual std::string ReadString(RegistryHive hive, const std::string& keyPath,
+                                 const std::string& valueName) const = 0;
+  // A Windows path as a path of this system; empty when it names nothing here.
+  virtual std::string NativePath(const std::string& windowsPath) const = 0;
+  // Where the values come from, as the player reads it: "the registry" or
+  // "the Wine prefix /home/sam/.wine".
+  virtual std::string Description() const = 0;
+};
+
+// The registries of this user. On Windows the system registry. Elsewhere one
+// view per Wine prefix: `winePrefix` (the value of WINEPREFIX, may be empty)
+// and `home`/.wine, each once, when it exists and holds a registry.
+std::vector<std::unique_ptr<RegistryView>> OpenRegistryViews(const std::string& home,
+                                                             const std::string& winePrefix);
 
 }  // namespace vexlor

@@ -1,5 +1,6 @@
 // The machine registry read from the Wine prefix, for players who run the
 // Windows games under Wine.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -16,10 +17,9 @@ namespace {
 // A prefix's "system.reg" is a few megabytes.
 constexpr std::uint64_t kMaxRegistrySize = 256u << 20;
 
-std::optional<WineRegistry> MachineRegistry() {
-  const std::string prefix = WinePrefix();
-  if (prefix.empty()) return std::nullopt;
-  const std::string path = prefix + "system.reg";
+// A registry file of a prefix ("system.reg", "user.reg"); nothing when it is
+// missing, unreadable or too large.
+std::optional<WineRegistry> LoadRegistryFile(const std::string& path) {
   if (!FileExists(path)) return std::nullopt;
   try {
     InputFile file(path);
@@ -28,6 +28,12 @@ std::optional<WineRegistry> MachineRegistry() {
   } catch (const IoError&) {
     return std::nullopt;
   }
+}
+
+std::optional<WineRegistry> MachineRegistry() {
+  const std::string prefix = WinePrefix();
+  if (prefix.empty()) return std::nullopt;
+  return LoadRegistryFile(prefix + "system.reg");
 }
 
 // The 32-bit programs' view first, as the games' installers are 32-bit
@@ -52,6 +58,30 @@ void AppendUtf8(std::string& out, char16_t unit) {
     out += static_cast<char>(0x80 | (unit & 0x3F));
   }
 }
+
+// The registry of one Wine prefix, read from its files once.
+class WinePrefixView : public RegistryView {
+ public:
+  WinePrefixView(std::string prefix, std::optional<WineRegistry> machine, std::optional<WineRegistry> user)
+      : prefix_(std::move(prefix)), machine_(std::move(machine)), user_(std::move(user)) {}
+
+  std::string ReadString(RegistryHive hive, const std::string& keyPath,
+                         const std::string& valueName) const override {
+    const std::optional<WineRegistry>& registry = hive == RegistryHive::LocalMachine ? machine_ : user_;
+    if (!registry) return {};
+    for (const std::string& view : KeyViews(keyPath))
+      if (const auto text = registry->FindString(view, valueName)) return *text;
+    return {};
+  }
+  std::string NativePath(const std::string& windowsPath) const override {
+    return WindowsPathInPrefix(prefix_, windowsPath);
+  }
+  std::string Description() const override { return "the Wine prefix " + prefix_; }
+
+ private:
+  std::string prefix_;
+  std::optional<WineRegistry> machine_, user_;
+};
 
 }  // namespace
 
@@ -99,6 +129,25 @@ std::vector<std::string> ListMachineValueNames(const std::string& keyPath) {
   for (const std::string& view : KeyViews(keyPath))
     if (auto names = registry->ValueNames(view)) return std::move(*names);
   return {};
+}
+
+std::vector<std::unique_ptr<RegistryView>> OpenRegistryViews(const std::string& home,
+                                                             const std::string& winePrefix) {
+  std::vector<std::unique_ptr<RegistryView>> views;
+  std::vector<std::string> seen;
+  for (std::string prefix : {winePrefix, home.empty() ? std::string() : home + "/.wine"}) {
+    if (prefix.empty() || !FolderExists(prefix)) continue;
+    char real[PATH_MAX];
+    const std::string identity = ::realpath(prefix.c_str(), real) ? std::string(real) : prefix;
+    if (std::find(seen.begin(), seen.end(), identity) != seen.end()) continue;
+    seen.push_back(identity);
+    if (prefix.back() != '/') prefix += '/';
+    auto machine = LoadRegistryFile(prefix + "system.reg");
+    auto user = LoadRegistryFile(prefix + "user.reg");
+    if (!machine && !user) continue;
+    views.push_back(std::make_unique<WinePrefixView>(prefix, std::move(machine), std::move(user)));
+  }
+  return views;
 }
 
 std::string NativePathFromWindows(const std::string& windowsPath) {

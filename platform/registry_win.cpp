@@ -16,8 +16,8 @@ std::string WithoutRoot(const std::string& keyPath) {
 
 class Key {
  public:
-  Key(const std::string& keyPath, REGSAM view) {
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, WithoutRoot(keyPath).c_str(), 0, KEY_QUERY_VALUE | view, &key_) !=
+  Key(const std::string& keyPath, REGSAM view, HKEY root = HKEY_LOCAL_MACHINE) {
+    if (::RegOpenKeyExA(root, WithoutRoot(keyPath).c_str(), 0, KEY_QUERY_VALUE | view, &key_) !=
         ERROR_SUCCESS)
       key_ = nullptr;
   }
@@ -51,15 +51,36 @@ bool QueryString(HKEY key, const std::string& valueName, std::string& text) {
   }
 }
 
-}  // namespace
-
-std::string ReadMachineString(const std::string& keyPath, const std::string& valueName) {
+std::string ReadHiveString(HKEY root, const std::string& keyPath, const std::string& valueName) {
   for (const REGSAM view : kViews) {
-    const Key key(keyPath, view);
+    const Key key(keyPath, view, root);
     std::string text;
     if (key.get() && QueryString(key.get(), valueName, text)) return text;
   }
   return {};
+}
+
+class SystemRegistryView : public RegistryView {
+ public:
+  std::string ReadString(RegistryHive hive, const std::string& keyPath,
+                         const std::string& valueName) const override {
+    return ReadHiveString(hive == RegistryHive::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
+                          keyPath, valueName);
+  }
+  std::string NativePath(const std::string& windowsPath) const override { return windowsPath; }
+  std::string Description() const override { return "the registry"; }
+};
+
+}  // namespace
+
+std::string ReadMachineString(const std::string& keyPath, const std::string& valueName) {
+  return ReadHiveString(HKEY_LOCAL_MACHINE, keyPath, valueName);
+}
+
+std::vector<std::unique_ptr<RegistryView>> OpenRegistryViews(const std::string&, const std::string&) {
+  std::vector<std::unique_ptr<RegistryView>> views;
+  views.push_back(std::make_unique<SystemRegistryView>());
+  return views;
 }
 
 std::vector<std::string> ListMachineValueNames(const std::string& keyPath) {

@@ -1,6 +1,6 @@
 #include "settings/settings.h"
 
-#include <array>
+#include <cstdint>
 
 #include "platform/io.h"
 #include "platform/paths.h"
@@ -12,21 +12,6 @@ namespace {
 
 // A settings file is a few hundred bytes; anything far larger is not one.
 constexpr std::uint64_t kMaxSettingsFileSize = 4u << 20;
-
-struct RegistryPlace {
-  const char* key;
-  const char* value;
-  bool folderPart;  // take the folder part of a program path
-};
-
-constexpr std::array<RegistryPlace, 5> kRegistryPlaces = {{
-    {"\\Software\\Croteam\\SeriousSam", "Path", false},
-    {"\\Software\\Croteam\\SeriousSamSE", "Path", false},
-    {"\\Software\\Id\\Quake III Arena", "INSTALLPATH", false},
-    {"\\Software\\Id\\Quake III Team Arena", "INSTALLPATH", false},
-    {"\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Return to Castle Wolfenstein", "DisplayIcon",
-     true},
-}};
 
 // The text of an existing settings file; raises IoError when it cannot be
 // read or is too large for a settings file.
@@ -49,18 +34,11 @@ std::string SettingsFilePath(const std::string& appDir) {
 
 std::string GameFolderFromRegistry(GameFolder game, const MachineStringReader& readRegistry,
                                    const WindowsPathMapper& mapPath) {
-  const RegistryPlace& place = kRegistryPlaces[static_cast<std::size_t>(game)];
+  const InstallerRecord& record = InstallerRecordOf(game);
   const std::string value =
-      readRegistry ? readRegistry(place.key, place.value) : ReadMachineString(place.key, place.value);
-  if (value.empty()) return {};
-  std::string folder;
-  if (place.folderPart) {
-    const std::size_t cut = value.find_last_of("\\:");
-    if (cut == std::string::npos) return {};
-    folder = value.substr(0, cut + 1);
-  } else {
-    folder = value + '\\';
-  }
+      readRegistry ? readRegistry(record.key, record.value) : ReadMachineString(record.key, record.value);
+  const std::string folder = FolderFromInstallerValue(game, value);
+  if (folder.empty()) return {};
   return mapPath ? mapPath(folder) : NativePathFromWindows(folder);
 }
 

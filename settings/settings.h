@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "discovery/games.h"
+
 namespace vexlor {
 
 inline constexpr const char* kSettingsFileName = "Vexlor.ini";
@@ -66,9 +68,6 @@ SettingsValues ReadSettingsValues(const std::string& iniPath,
 // Raises IoError when the file cannot be written; the old file then stays
 // unchanged.
 void WriteSettingsValues(const std::string& iniPath, const SettingsValues& values);
-
-// The game folders the registry can supply.
-enum class GameFolder { FirstEncounter, SecondEncounter, Q3A, Q3TA, RtCW };
 
 // The folder of a game as its installer recorded it: "Path" or "INSTALLPATH"
 // followed by one separator (added without looking at the value's end), or

@@ -1,0 +1,67 @@
+// Finds the player's games where they are installed: the Linux ports' user
+// folders (also inside Flatpak homes), the Steam libraries (native, Flatpak,
+// or a Windows Steam in the registry or a Wine prefix) and the folders the
+// games' installers recorded in each registry. Nothing is written: the file
+// system is seen through a read-only FileView.
+//
+// A candidate counts only when it holds the files the window needs, in any
+// letter case: a "Players" or "Controls" folder for Serious Sam, the folder
+// of the configuration file ("baseq3", "missionpack", "main") for the Quake
+// III engine games. Of several candidates the most recently changed wins.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "discovery/file_view.h"
+#include "discovery/games.h"
+#include "platform/registry.h"
+
+namespace vexlor {
+
+// The value of an environment variable; empty when it is not set.
+using EnvironmentReader = std::function<std::string(const std::string&)>;
+
+// The process's environment.
+EnvironmentReader ProcessEnvironment();
+// The user's home folder: $HOME (on Windows %USERPROFILE% when HOME is not
+// set); empty when none is named.
+std::string HomeFolder(const EnvironmentReader& environment);
+
+struct DiscoveryInput {
+  std::string home;                             // the user's home folder; may be empty
+  EnvironmentReader environment;                // null: no variable is set
+  std::vector<const RegistryView*> registries;  // searched in this order
+  const FileView* files = nullptr;              // null: the real file system
+};
+
+struct FoundFolder {
+  std::string folder;  // ends with the separator
+  std::string origin;  // where it was found, as the player reads it
+  bool operator==(const FoundFolder&) const = default;
+};
+using FoundGames = std::array<std::optional<FoundFolder>, kGameFolderCount>;
+using GameSet = std::array<bool, kGameFolderCount>;
+inline constexpr GameSet kAllGames = {true, true, true, true, true};
+
+// The folder of each wanted game; nothing for a game not found.
+FoundGames FindGames(const DiscoveryInput& input, const GameSet& wanted = kAllGames);
+
+// True when the folder holds the files the window needs for that game.
+bool HoldsGameFiles(GameFolder game, const std::string& folder, const FileView& files = RealFiles());
+
+// A folder as the player typed it, with "~" at the start as the home folder
+// and "$NAME" / "${NAME}" as the variable's value; with `windowsForm`,
+// "%NAME%" instead. A variable that is not set stays as it is written.
+std::string ExpandFolderText(const std::string& text, const std::string& home,
+                             const EnvironmentReader& environment, bool windowsForm);
+#ifdef _WIN32
+inline constexpr bool kWindowsFolderForm = true;
+#else
+inline constexpr bool kWindowsFolderForm = false;
+#endif
+
+}  // namespace vexlor

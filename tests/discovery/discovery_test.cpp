@@ -1,0 +1,317 @@
+#include "discovery/discovery.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+#include "platform/scratch_dir.h"
+
+namespace vexlor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScratchDir;
+
+// A registry whose Windows paths name folders below a scratch folder:
+// "C:\x\y" is <root>/c/x/y.
+class FakeRegistry : public RegistryView {
+ public:
+  explicit FakeRegistry(std::string root) : root_(std::move(root)) {}
+  std::map<std::string, std::string> values;  // "M|key|value" or "U|key|value"
+
+  std::string ReadString(RegistryHive hive, const std::string& key, const std::string& value) const override {
+    const auto it = values.find((hive == RegistryHive::LocalMachine ? "M|" : "U|") + key + "|" + value);
+    return it == values.end() ? std::string() : it->second;
+  }
+  std::string NativePath(const std::string& windowsPath) const override {
+    if (windowsPath.size() < 2 || windowsPath[1] != ':') return {};
+    std::string path = root_ + "/" + char(windowsPath[0] | 0x20);
+    for (const char c : windowsPath.substr(2)) path += c == '\\' ? '/' : c;
+    return path;
+  }
+  std::string Description() const override { return "the fake registry"; }
+
+ private:
+  std::string root_;
+};
+
+class FindGamesTest : public ::testing::Test {
+ protected:
+  std::string Home() const { return dir_.Path("home"); }
+  std::string HomePath(const std::string& relative) const { return dir_.Path("home/" + relative); }
+  void File(const std::string& relative, const std::string& bytes = "x") {
+    dir_.Write("home/" + relative, bytes);
+  }
+  void Folder(const std::string& relative) { fs::create_directories(HomePath(relative)); }
+  // Sets the time of a file and of its folder, some hours from now.
+  void Age(const std::string& relative, int hours) {
+    const auto time = fs::file_time_type::clock::now() + std::chrono::hours(hours);
+    fs::last_write_time(HomePath(relative), time);
+    fs::last_write_time(fs::path(HomePath(relative)).parent_path(), time);
+  }
+
+  FoundGames Find(const GameSet& wanted = kAllGames) {
+    DiscoveryInput input;
+    input.home = Home();
+    input.environment = [this](const std::string& name) {
+      const auto it = env.find(name);
+      return it == env.end() ? std::string() : it->second;
+    };
+    for (const RegistryView* r : registries) input.registries.push_back(r);
+    return FindGames(input, wanted);
+  }
+  static std::string Folder(const FoundGames& found, GameFolder game) {
+    const auto& f = found[std::size_t(game)];
+    return f ? f->folder : "<none>";
+  }
+  static std::string Origin(const FoundGames& found, GameFolder game) {
+    const auto& f = found[std::size_t(game)];
+    return f ? f->origin : "<none>";
+  }
+  std::string Expected(const std::string& relative) const { return HomePath(relative) + kPathSeparator; }
+
+  std::string Manifest(const std::string& id, const std::string& name, const std::string& dir) {
+    return "\"AppState\"\n{\n\t\"appid\"\t\t\"" + id + "\"\n\t\"Universe\"\t\t\"1\"\n\t\"name\"\t\t\"" +
+           name + "\"\n\t\"installdir\"\t\t\"" + dir + "\"\n}\n";
+  }
+
+  ScratchDir dir_;
+  std::map<std::string, std::string> env;
+  std::vector<const RegistryView*> registries;
+};
+
+TEST_F(FindGamesTest, FindsTheLinuxPortsUserFoldersInAnyLetterCase) {
+  File(".local/share/Serious-Engine/serioussam/Players/Player0.plr");
+  File(".local/share/Serious-Engine/serioussamse/CONTROLS/controls0.ctl");
+  File(".q3a/BaseQ3/q3config.cfg");
+  Folder(".q3a/missionpack");
+  File(".wolf/Main/wolfconfig_mp.cfg");
+  const FoundGames found = Find();
+  EXPECT_EQ(Folder(found, GameFolder::FirstEncounter), Expected(".local/share/Serious-Engine/serioussam"));
+  EXPECT_EQ(Folder(found, GameFolder::SecondEncounter), Expected(".local/share/Serious-Engine/serioussamse"));
+  EXPECT_EQ(Folder(found, GameFolder::Q3A), Expected(".q3a"));
+  EXPECT_EQ(Folder(found, GameFolder::Q3TA), Expected(".q3a"));
+  EXPECT_EQ(Folder(found, GameFolder::RtCW), Expected(".wolf"));
+  EXPECT_EQ(Origin(found, GameFolder::RtCW), "iortcw's home folder");
+}
+
+TEST_F(FindGamesTest, EmptyAndDecoyFoldersAreNoGames) {
+  Folder(".local/share/Serious-Engine/serioussam");               // empty
+  File(".local/share/Serious-Engine/serioussamse/Players.txt");   // a file, not a folder
+  File(".local/share/Serious-Engine/serioussamse/Levels/x.wld");  // other folders only
+  File(".q3a/baseq3.cfg");                                        // no baseq3 folder
+  Folder(".wolf/mainx");
+  const FoundGames found = Find();
+  for (const auto& f : found) EXPECT_FALSE(f) << f->folder;
+}
+
+TEST_F(FindGamesTest, UsesXdgDataHomeAndFlatpakHomes) {
+  env["XDG_DATA_HOME"] = dir_.Path("data");
+  dir_.Write("data/Serious Engine/serioussamfe/Players/Player0.plr", "x");
+  File(".var/app/org.ioquake3.ioquake3/.q3a/baseq3/q3config.cfg");
+  File(".var/app/com.github.iortcw.iortcw/data/Serious-Engine/serioussamse/Players/Player1.plr");
+  File(".var/app/com.github.iortcw.iortcw/.wolf/main/wolfconfig_mp.cfg");
+  const FoundGames found = Find();
+  EXPECT_EQ(Folder(found, GameFolder::FirstEncounter), dir_.Path("data/Serious Engine/serioussamfe") + "/");
+  EXPECT_EQ(Folder(found, GameFolder::Q3A), Expected(".var/app/org.ioquake3.ioquake3/.q3a"));
+  EXPECT_EQ(Origin(found, GameFolder::Q3A), "ioquake3's home folder (Flatpak org.ioquake3.ioquake3)");
+  EXPECT_EQ(Folder(found, GameFolder::SecondEncounter),
+            Expected(".var/app/com.github.iortcw.iortcw/data/Serious-Engine/serioussamse"));
+  EXPECT_EQ(Folder(found, GameFolder::RtCW), Expected(".var/app/com.github.iortcw.iortcw/.wolf"));
+}
+
+// Steam in ~/.local/share/Steam with a second library listed in
+// libraryfolders.vdf, in both forms of that file.
+TEST_F(FindGamesTest, FindsGamesInEverySteamLibrary) {
+  const std::string second = dir_.Path("disk/SteamLibrary");
+  const std::string lists[] = {
+      "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + HomePath(".local/share/Steam") +
+          "\"\n\t\t\"apps\" { \"2200\" \"1\" }\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + second +
+          "\"\n\t\t\"label\"\t\t\"\"\n\t}\n}\n",
+      "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1700000000\"\n\t\"ContentStatsID\"\t\t\"-"
+      "1\"\n\t\"1\"\t\t\"" +
+          second + "\"\n}\n"};
+  for (const std::string& list : lists) {
+    SCOPED_TRACE(list);
+    fs::remove_all(dir_.Path("disk"));
+    fs::remove_all(HomePath(".local"));
+    File(".local/share/Steam/steamapps/libraryfolders.vdf", list);
+    // In the first library: Quake III Arena with Team Arena in its folder.
+    File(".local/share/Steam/steamapps/appmanifest_2200.acf",
+         Manifest("2200", "Quake III Arena", "Quake 3 Arena"));
+    File(".local/share/Steam/steamapps/common/Quake 3 Arena/baseq3/q3config.cfg");
+    File(".local/share/Steam/steamapps/common/Quake 3 Arena/missionpack/q3config.cfg");
+    // In the second: a renamed folder, and a game run through Proton (its
+    // files in the game's folder); an app of another game is passed over.
+    dir_.Write("disk/SteamLibrary/steamapps/appmanifest_41050.acf",
+               Manifest("41050", "Serious Sam Classic: The First Encounter", "Sam TFE renamed"));
+    dir_.Write("disk/SteamLibrary/steamapps/common/Sam TFE renamed/Players/Player0.plr", "x");
+    dir_.Write("disk/SteamLibrary/steamapps/appmanifest_9010.acf",
+               Manifest("9010", "Return to Castle Wolfenstein", "RTCW"));
+    dir_.Write("disk/SteamLibrary/steamapps/common/RTCW/Main/wolfconfig_mp.cfg", "x");
+    dir_.Write("disk/SteamLibrary/steamapps/appmanifest_440.acf",
+               Manifest("440", "Team Fortress 2", "Team Fortress 2"));
+    dir_.Write("disk/SteamLibrary/steamapps/common/Team Fortress 2/Players/Player0.plr", "x");
+    const FoundGames found = Find();
+    EXPECT_EQ(Folder(found, GameFolder::Q3A), Expected(".local/share/Steam/steamapps/common/Quake 3 Arena"));
+    EXPECT_EQ(Folder(found, GameFolder::Q3TA), Expected(".local/share/Steam/steamapps/common/Quake 3 Arena"));
+    EXPECT_EQ(Folder(found, GameFolder::FirstEncounter), second + "/steamapps/common/Sam TFE renamed/");
+    EXPECT_EQ(Origin(found, GameFolder::FirstEncounter),
+              "the Steam library " + second + " (Serious Sam Classic: The First Encounter)");
+    EXPECT_EQ(Folder(found, GameFolder::RtCW), second + "/steamapps/common/RTCW/");
+    EXPECT_FALSE(found[std::size_t(GameFolder::SecondEncounter)]);
+  }
+}
+
+TEST_F(FindGamesTest, SteamAppsAreKnownByIdOrNameAndNeverLeaveTheLibrary) {
+  // Known by its name alone (another id), in a Flatpak Steam.
+  const std::string steam = ".var/app/com.valvesoftware.Steam/.local/share/Steam/";
+  File(steam + "steamapps/appmanifest_99.acf",
+       Manifest("99", "serious sam classic: the second encounter", "TSE"));
+  File(steam + "steamapps/common/TSE/Players/Player0.plr");
+  // An install folder that would lead out of the library.
+  File(steam + "steamapps/appmanifest_2200.acf", Manifest("2200", "Quake III Arena", "../../../q3"));
+  File(steam + "q3/baseq3/q3config.cfg");
+  // A broken manifest.
+  File(steam + "steamapps/appmanifest_9010.acf", "\"AppState\" { \"appid\" \"9010\" \"installdir");
+  const FoundGames found = Find();
+  EXPECT_EQ(Folder(found, GameFolder::SecondEncounter), Expected(steam + "steamapps/common/TSE"));
+  EXPECT_EQ(Origin(found, GameFolder::SecondEncounter),
+            "the Steam library " + HomePath(steam.substr(0, steam.size() - 1)) +
+                " (Serious Sam Classic: The Second Encounter) (Flatpak com.valvesoftware.Steam)");
+  EXPECT_FALSE(found[std::size_t(GameFolder::Q3A)]);
+  EXPECT_FALSE(found[std::size_t(GameFolder::RtCW)]);
+}
+
+TEST_F(FindGamesTest, ReadsInstallerEntriesAndWindowsSteamFromTheRegistry) {
+  FakeRegistry registry(dir_.Path("drives"));
+  registry.values["M|\\Software\\Croteam\\SeriousSam|Path"] = "C:\\Games\\Serious Sam";
+  registry.values["U|Software\\Valve\\Steam|SteamPath"] = "c:/program files (x86)/steam";
+  dir_.Write("drives/c/Games/Serious Sam/Players/Player0.plr", "x");
+  dir_.Write("drives/c/program files (x86)/steam/steamapps/libraryfolders.vdf",
+             "\"libraryfolders\" { \"1\" { \"path\" \"D:\\\\SteamLibrary\" } }");
+  dir_.Write("drives/d/SteamLibrary/steamapps/appmanifest_2350.acf",
+             Manifest("2350", "Quake III: Team Arena", "Quake 3 Arena"));
+  dir_.Write("drives/d/SteamLibrary/steamapps/common/Quake 3 Arena/missionpack/q3config.cfg", "x");
+  registries.push_back(&registry);
+  const FoundGames found = Find();
+  EXPECT_EQ(Folder(found, GameFolder::FirstEncounter), dir_.Path("drives/c/Games/Serious Sam") + "/");
+  EXPECT_EQ(Origin(found, GameFolder::FirstEncounter), "the installer's entry in the fake registry");
+  EXPECT_EQ(Folder(found, GameFolder::Q3TA),
+            dir_.Path("drives/d/SteamLibrary/steamapps/common/Quake 3 Arena") + "/");
+  EXPECT_FALSE(found[std::size_t(GameFolder::Q3A)]);  // Team Arena's folder holds no baseq3
+}
+
+TEST_F(FindGamesTest, TakesTheMostRecentlyChangedCandidate) {
+  File(".local/share/Serious-Engine/serioussam/Players/Player0.plr");
+  File(".local/share/Steam/steamapps/appmanifest_41050.acf",
+       Manifest("41050", "Serious Sam Classic: The First Encounter",
+                "Serious Sam Classic The First Encounter"));
+  File(".local/share/Steam/steamapps/common/Serious Sam Classic The First Encounter/Controls/Controls0.ctl");
+  Age(".local/share/Serious-Engine/serioussam/Players/Player0.plr", -48);
+  Age(".local/share/Steam/steamapps/common/Serious Sam Classic The First Encounter/Controls/Controls0.ctl",
+      -1);
+  EXPECT_EQ(Folder(Find(), GameFolder::FirstEncounter),
+            Expected(".local/share/Steam/steamapps/common/Serious Sam Classic The First Encounter"));
+  Age(".local/share/Serious-Engine/serioussam/Players/Player0.plr", 1);
+  EXPECT_EQ(Folder(Find(), GameFolder::FirstEncounter), Expected(".local/share/Serious-Engine/serioussam"));
+}
+
+TEST_F(FindGamesTest, LooksOnlyForTheWantedGamesAndWritesNothing) {
+  File(".q3a/baseq3/q3config.cfg");
+  File(".wolf/main/wolfconfig_mp.cfg");
+  File(".local/share/Steam/steamapps/libraryfolders.vdf",
+       "\"libraryfolders\" { \"0\" { \"path\" \"/nowhere\" } }");
+  const auto snapshot = [this] {
+    std::map<std::string, fs::file_time_type> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_.Root()))
+      tree[entry.path().string()] = fs::last_write_time(entry.path());
+    return tree;
+  };
+  const auto before = snapshot();
+  const FoundGames found = Find({false, false, false, false, true});
+  EXPECT_FALSE(found[std::size_t(GameFolder::Q3A)]);
+  EXPECT_EQ(Folder(found, GameFolder::RtCW), Expected(".wolf"));
+  EXPECT_EQ(snapshot(), before);
+}
+
+#ifndef _WIN32
+// Two Wine prefixes, ~/.wine and the one WINEPREFIX names: the games'
+// installer entries in "system.reg" (a 64-bit prefix keeps them under
+// Wow6432Node) and Windows Steam's folder in "user.reg".
+TEST_F(FindGamesTest, SearchesEveryWinePrefix) {
+  const auto prefix = [this](const std::string& root, const std::string& system, const std::string& user) {
+    dir_.Write(root + "/system.reg",
+               "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n" + system);
+    dir_.Write(root + "/user.reg",
+               "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21\n\n" + user);
+    fs::create_directories(dir_.Path(root + "/drive_c"));
+    fs::create_directories(dir_.Path(root + "/dosdevices"));
+    fs::create_directory_symlink("../drive_c", dir_.Path(root + "/dosdevices/c:"));
+  };
+  prefix(
+      "home/.wine",
+      "[Software\\\\Wow6432Node\\\\Croteam\\\\SeriousSamSE] 1700000000\n\"Path\"=\"C:\\\\Games\\\\SamSE\"\n",
+      "");
+  File(".wine/drive_c/GAMES/samse/Controls/Controls0.ctl");
+  prefix("games-prefix", "",
+         "[Software\\\\Valve\\\\Steam] 1700000000\n\"SteamPath\"=\"c:/program files (x86)/steam\"\n");
+  dir_.Write("games-prefix/drive_c/Program Files (x86)/Steam/steamapps/appmanifest_2200.acf",
+             Manifest("2200", "Quake III Arena", "Quake 3 Arena"));
+  dir_.Write(
+      "games-prefix/drive_c/Program Files (x86)/Steam/steamapps/common/Quake 3 Arena/baseq3/q3config.cfg",
+      "x");
+
+  const auto views = OpenRegistryViews(Home(), dir_.Path("games-prefix"));
+  ASSERT_EQ(views.size(), 2u);
+  for (const auto& view : views) registries.push_back(view.get());
+  const FoundGames found = Find();
+  EXPECT_EQ(Folder(found, GameFolder::SecondEncounter),
+            fs::canonical(HomePath(".wine/drive_c/GAMES/samse")).string() + "/");
+  EXPECT_EQ(Origin(found, GameFolder::SecondEncounter),
+            "the installer's entry in the Wine prefix " + HomePath(".wine/"));
+  EXPECT_EQ(Folder(found, GameFolder::Q3A),
+            fs::canonical(
+                dir_.Path("games-prefix/drive_c/Program Files (x86)/Steam/steamapps/common/Quake 3 Arena"))
+                    .string() +
+                "/");
+  // The same prefix named twice is read once.
+  EXPECT_EQ(OpenRegistryViews(Home(), Home() + "/.wine").size(), 1u);
+}
+#endif
+
+TEST(ExpandFolderText, ExpandsTheHomeAndVariables) {
+  const EnvironmentReader env = [](const std::string& name) {
+    return name == "GAMES"     ? std::string("/srv/games")
+           : name == "APPDATA" ? std::string("C:\\Users\\sam\\AppData")
+                               : "";
+  };
+  struct Case {
+    const char* typed;
+    bool windows;
+    const char* expanded;
+  };
+  const Case cases[] = {
+      {"~/.q3a/", false, "/home/sam/.q3a/"},
+      {"~", false, "/home/sam"},
+      {"~other/x", false, "~other/x"},
+      {"a/~/b", false, "a/~/b"},
+      {"$GAMES/Sam/", false, "/srv/games/Sam/"},
+      {"${GAMES}Sam", false, "/srv/gamesSam"},
+      {"$GAMES_X/$UNSET/${GAMES", false, "$GAMES_X/$UNSET/${GAMES"},
+      {"cost$", false, "cost$"},
+      {"%APPDATA%\\Quake3\\", true, "C:\\Users\\sam\\AppData\\Quake3\\"},
+      {"%UNSET%\\x %", true, "%UNSET%\\x %"},
+      {"$GAMES\\~", true, "$GAMES\\~"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ExpandFolderText(c.typed, "/home/sam", env, c.windows), c.expanded) << c.typed;
+}
+
+}  // namespace
+}  // namespace vexlor
