@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows check: cross-compiles the toolkit-free libraries (platform,
-# markup, gamefiles, settings) and their tests for 64-bit Windows with
+# markup, gamefiles, discovery, settings) and their tests for 64-bit Windows with
 # MinGW-w64 and runs the tests under Wine, in a throwaway Wine prefix.
 # The Windows-only tests write registry values with Wine's "reg add" and
 # start programs through CreateProcess.

@@ -65,15 +65,27 @@ class FindGamesTest : public ::testing::Test {
     for (const RegistryView* r : registries) input.registries.push_back(r);
     return FindGames(input, wanted);
   }
+  // Paths compared with "/" alone, as Windows paths mix both separators.
+  static std::string Slashes(std::string path) {
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    return path;
+  }
+  // A path inside a quoted key-value text.
+  static std::string Escaped(const std::string& path) {
+    std::string out;
+    for (const char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out;
+  }
   static std::string Folder(const FoundGames& found, GameFolder game) {
     const auto& f = found[std::size_t(game)];
-    return f ? f->folder : "<none>";
+    return f ? Slashes(f->folder) : "<none>";
   }
   static std::string Origin(const FoundGames& found, GameFolder game) {
     const auto& f = found[std::size_t(game)];
-    return f ? f->origin : "<none>";
+    return f ? Slashes(f->origin) : "<none>";
   }
-  std::string Expected(const std::string& relative) const { return HomePath(relative) + kPathSeparator; }
+  std::string Expected(const std::string& relative) const { return Slashes(HomePath(relative) + "/"); }
 
   std::string Manifest(const std::string& id, const std::string& name, const std::string& dir) {
     return "\"AppState\"\n{\n\t\"appid\"\t\t\"" + id + "\"\n\t\"Universe\"\t\t\"1\"\n\t\"name\"\t\t\"" +
@@ -117,7 +129,8 @@ TEST_F(FindGamesTest, UsesXdgDataHomeAndFlatpakHomes) {
   File(".var/app/com.github.iortcw.iortcw/data/Serious-Engine/serioussamse/Players/Player1.plr");
   File(".var/app/com.github.iortcw.iortcw/.wolf/main/wolfconfig_mp.cfg");
   const FoundGames found = Find();
-  EXPECT_EQ(Folder(found, GameFolder::FirstEncounter), dir_.Path("data/Serious Engine/serioussamfe") + "/");
+  EXPECT_EQ(Folder(found, GameFolder::FirstEncounter),
+            Slashes(dir_.Path("data/Serious Engine/serioussamfe") + "/"));
   EXPECT_EQ(Folder(found, GameFolder::Q3A), Expected(".var/app/org.ioquake3.ioquake3/.q3a"));
   EXPECT_EQ(Origin(found, GameFolder::Q3A), "ioquake3's home folder (Flatpak org.ioquake3.ioquake3)");
   EXPECT_EQ(Folder(found, GameFolder::SecondEncounter),
@@ -130,12 +143,11 @@ TEST_F(FindGamesTest, UsesXdgDataHomeAndFlatpakHomes) {
 TEST_F(FindGamesTest, FindsGamesInEverySteamLibrary) {
   const std::string second = dir_.Path("disk/SteamLibrary");
   const std::string lists[] = {
-      "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + HomePath(".local/share/Steam") +
-          "\"\n\t\t\"apps\" { \"2200\" \"1\" }\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + second +
+      "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + Escaped(HomePath(".local/share/Steam")) +
+          "\"\n\t\t\"apps\" { \"2200\" \"1\" }\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + Escaped(second) +
           "\"\n\t\t\"label\"\t\t\"\"\n\t}\n}\n",
-      "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1700000000\"\n\t\"ContentStatsID\"\t\t\"-"
-      "1\"\n\t\"1\"\t\t\"" +
-          second + "\"\n}\n"};
+      "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1700000000\"\n\t\"1\"\t\t\"" + Escaped(second) +
+          "\"\n}\n"};
   for (const std::string& list : lists) {
     SCOPED_TRACE(list);
     fs::remove_all(dir_.Path("disk"));
@@ -160,10 +172,11 @@ TEST_F(FindGamesTest, FindsGamesInEverySteamLibrary) {
     const FoundGames found = Find();
     EXPECT_EQ(Folder(found, GameFolder::Q3A), Expected(".local/share/Steam/steamapps/common/Quake 3 Arena"));
     EXPECT_EQ(Folder(found, GameFolder::Q3TA), Expected(".local/share/Steam/steamapps/common/Quake 3 Arena"));
-    EXPECT_EQ(Folder(found, GameFolder::FirstEncounter), second + "/steamapps/common/Sam TFE renamed/");
+    EXPECT_EQ(Folder(found, GameFolder::FirstEncounter),
+              Slashes(second + "/steamapps/common/Sam TFE renamed/"));
     EXPECT_EQ(Origin(found, GameFolder::FirstEncounter),
-              "the Steam library " + second + " (Serious Sam Classic: The First Encounter)");
-    EXPECT_EQ(Folder(found, GameFolder::RtCW), second + "/steamapps/common/RTCW/");
+              Slashes("the Steam library " + second + " (Serious Sam Classic: The First Encounter)"));
+    EXPECT_EQ(Folder(found, GameFolder::RtCW), Slashes(second + "/steamapps/common/RTCW/"));
     EXPECT_FALSE(found[std::size_t(GameFolder::SecondEncounter)]);
   }
 }
@@ -182,8 +195,8 @@ TEST_F(FindGamesTest, SteamAppsAreKnownByIdOrNameAndNeverLeaveTheLibrary) {
   const FoundGames found = Find();
   EXPECT_EQ(Folder(found, GameFolder::SecondEncounter), Expected(steam + "steamapps/common/TSE"));
   EXPECT_EQ(Origin(found, GameFolder::SecondEncounter),
-            "the Steam library " + HomePath(steam.substr(0, steam.size() - 1)) +
-                " (Serious Sam Classic: The Second Encounter) (Flatpak com.valvesoftware.Steam)");
+            Slashes("the Steam library " + HomePath(steam.substr(0, steam.size() - 1)) +
+                    " (Serious Sam Classic: The Second Encounter) (Flatpak com.valvesoftware.Steam)"));
   EXPECT_FALSE(found[std::size_t(GameFolder::Q3A)]);
   EXPECT_FALSE(found[std::size_t(GameFolder::RtCW)]);
 }
@@ -200,7 +213,8 @@ TEST_F(FindGamesTest, ReadsInstallerEntriesAndWindowsSteamFromTheRegistry) {
   dir_.Write("drives/d/SteamLibrary/steamapps/common/Quake 3 Arena/missionpack/q3config.cfg", "x");
   registries.push_back(&registry);
   const FoundGames found = Find();
-  EXPECT_EQ(Folder(found, GameFolder::FirstEncounter), dir_.Path("drives/c/Games/Serious Sam") + "/");
+  EXPECT_EQ(Folder(found, GameFolder::FirstEncounter),
+            Slashes(dir_.Path("drives/c/Games/Serious Sam") + "/"));
   EXPECT_EQ(Origin(found, GameFolder::FirstEncounter), "the installer's entry in the fake registry");
   EXPECT_EQ(Folder(found, GameFolder::Q3TA),
             dir_.Path("drives/d/SteamLibrary/steamapps/common/Quake 3 Arena") + "/");

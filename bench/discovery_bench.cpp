@@ -1,0 +1,111 @@
+// Game discovery in a home of 10,000 files: the games where the Linux ports,
+// ioquake3, iortcw and Steam keep them, among the clutter of a used home
+// (documents, caches, other programs' data, Flatpak apps and a Steam library
+// with many other games). The start-up budget for discovery is 50 ms.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "discovery/discovery.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kHomeFiles = 10000;
+
+void Put(const fs::path& file, const std::string& text = "x") {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string Manifest(int id, const std::string& name, const std::string& dir) {
+  return "\"AppState\"\n{\n\t\"appid\"\t\t\"" + std::to_string(id) +
+         "\"\n\t\"Universe\"\t\t\"1\"\n\t\"name\"\t\t\"" + name +
+         "\"\n\t\"StateFlags\"\t\t\"4\"\n\t\"installdir\"\t\t\"" + dir +
+         "\"\n\t\"SizeOnDisk\"\t\t\"123456789\"\n\t\"UserConfig\"\n\t{\n\t\t\"language\"\t\t\"english\"\n\t}"
+         "\n}\n";
+}
+
+// The home, made once: `withGames` puts the five games in it.
+class Home {
+ public:
+  explicit Home(bool withGames) {
+    root_ = fs::temp_directory_path() / ("vexlor-bench-home-" + std::to_string(std::random_device()()));
+    int files = 0;
+    const auto put = [&](const fs::path& file, const std::string& text = "x") {
+      Put(root_ / file, text);
+      ++files;
+    };
+    const fs::path steam = ".local/share/Steam/steamapps";
+    put(steam / "libraryfolders.vdf", "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" +
+                                          (root_ / ".local/share/Steam").string() + "\"\n\t}\n}\n");
+    for (int app = 0; app < 300; ++app) {  // other games, each with a few files
+      const std::string dir = "Game " + std::to_string(app);
+      put(steam / ("appmanifest_" + std::to_string(500000 + app) + ".acf"), Manifest(500000 + app, dir, dir));
+      for (int f = 0; f < 5; ++f) put(steam / "common" / dir / ("data" + std::to_string(f) + ".pak"));
+    }
+    if (withGames) {
+      put(steam / "appmanifest_2200.acf", Manifest(2200, "Quake III Arena", "Quake 3 Arena"));
+      put(steam / "common/Quake 3 Arena/baseq3/q3config.cfg");
+      put(steam / "common/Quake 3 Arena/missionpack/q3config.cfg");
+      put(steam / "appmanifest_9010.acf", Manifest(9010, "Return to Castle Wolfenstein", "RTCW"));
+      put(steam / "common/RTCW/main/wolfconfig_mp.cfg");
+      for (int p = 0; p < 8; ++p) {
+        put(".local/share/Serious-Engine/serioussam/Players/Player" + std::to_string(p) + ".plr");
+        put(".local/share/Serious-Engine/serioussamse/Controls/Controls" + std::to_string(p) + ".ctl");
+      }
+      put(".q3a/baseq3/q3config.cfg");
+      put(".wolf/main/wolfconfig_mp.cfg");
+    }
+    for (int app = 0; app < 30; ++app)
+      for (int f = 0; f < 10; ++f)
+        put(".var/app/org.example.App" + std::to_string(app) + "/data/file" + std::to_string(f));
+    // The rest: documents in folders, caches and loose files in the home.
+    for (int i = 0; files < kHomeFiles; ++i) {
+      switch (i % 4) {
+        case 0: put("Documents/folder" + std::to_string(i % 97) + "/doc" + std::to_string(i) + ".txt"); break;
+        case 1: put(".cache/app" + std::to_string(i % 31) + "/entry" + std::to_string(i)); break;
+        case 2: put(".local/share/other" + std::to_string(i % 13) + "/item" + std::to_string(i)); break;
+        default: put("loose" + std::to_string(i) + ".txt"); break;
+      }
+    }
+  }
+  ~Home() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  std::string Path() const { return root_.string(); }
+
+ private:
+  fs::path root_;
+};
+
+void Discover(benchmark::State& state, bool withGames) {
+  static Home with(true), without(false);
+  const Home& home = withGames ? with : without;
+  vexlor::DiscoveryInput input;
+  input.home = home.Path();
+  input.environment = [](const std::string&) { return std::string(); };
+  std::size_t found = 0;
+  for (auto _ : state) {
+    const vexlor::FoundGames games = vexlor::FindGames(input);
+    found = 0;
+    for (const auto& game : games) found += game.has_value();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["games_found"] = double(found);
+}
+
+void BM_DiscoveryHomeOf10000FilesWithTheGames(benchmark::State& state) { Discover(state, true); }
+void BM_DiscoveryHomeOf10000FilesWithoutGames(benchmark::State& state) { Discover(state, false); }
+
+BENCHMARK(BM_DiscoveryHomeOf10000FilesWithTheGames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiscoveryHomeOf10000FilesWithoutGames)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
