@@ -58,28 +58,28 @@ constexpr std::array<GameFiles, kGameFolderCount> kGameFiles = {{
 
 // When the game's files last changed; nothing when the folder does not hold
 // them. For Serious Sam the profiles and controls files count, for the
-// engine games the configuration file (or its folder, before the game wrote
-// one).
+// engine games the configuration file; the folders themselves only when
+// they hold no such file yet.
 std::optional<std::int64_t> GameFilesTime(GameFolder game, const std::string& folder, const FileView& files) {
   const GameFiles& need = kGameFiles[static_cast<std::size_t>(game)];
-  std::optional<std::int64_t> newest;
-  const auto take = [&newest](std::optional<std::int64_t> time) {
+  std::optional<std::int64_t> newestFile, newestFolder;
+  const auto take = [](std::optional<std::int64_t>& newest, std::optional<std::int64_t> time) {
     if (time && (!newest || *time > *newest)) newest = time;
   };
   for (const char* name : need.folders) {
     if (!name) continue;
     const std::string sub = FindFolder(files, folder, name);
     if (sub.empty()) continue;
-    take(files.ModifiedTime(sub));
+    take(newestFolder, files.ModifiedTime(sub));
     if (need.configFile) {
       const std::string config = FindEntry(files, sub, need.configFile);
-      if (!config.empty()) take(files.ModifiedTime(config));
+      if (!config.empty()) take(newestFile, files.ModifiedTime(config));
     } else {
       for (const FileEntry& entry : files.List(sub))
-        if (!entry.folder) take(files.ModifiedTime(Join(sub, entry.name)));
+        if (!entry.folder) take(newestFile, files.ModifiedTime(Join(sub, entry.name)));
     }
   }
-  return newest;
+  return newestFile ? newestFile : newestFolder;
 }
 
 // A Steam app of one of the games: its id, its name in the store and the

@@ -48,11 +48,9 @@ class FindGamesTest : public ::testing::Test {
     dir_.Write("home/" + relative, bytes);
   }
   void Folder(const std::string& relative) { fs::create_directories(HomePath(relative)); }
-  // Sets the time of a file and of its folder, some hours from now.
+  // Sets the time of a file, some hours from now.
   void Age(const std::string& relative, int hours) {
-    const auto time = fs::file_time_type::clock::now() + std::chrono::hours(hours);
-    fs::last_write_time(HomePath(relative), time);
-    fs::last_write_time(fs::path(HomePath(relative)).parent_path(), time);
+    fs::last_write_time(HomePath(relative), fs::file_time_type::clock::now() + std::chrono::hours(hours));
   }
 
   FoundGames Find(const GameSet& wanted = kAllGames) {
@@ -217,7 +215,7 @@ TEST_F(FindGamesTest, ReadsInstallerEntriesAndWindowsSteamFromTheRegistry) {
             Slashes(dir_.Path("drives/c/Games/Serious Sam") + "/"));
   EXPECT_EQ(Origin(found, GameFolder::FirstEncounter), "the installer's entry in the fake registry");
   EXPECT_EQ(Folder(found, GameFolder::Q3TA),
-            dir_.Path("drives/d/SteamLibrary/steamapps/common/Quake 3 Arena") + "/");
+            Slashes(dir_.Path("drives/d/SteamLibrary/steamapps/common/Quake 3 Arena") + "/"));
   EXPECT_FALSE(found[std::size_t(GameFolder::Q3A)]);  // Team Arena's folder holds no baseq3
 }
 
