@@ -101,4 +101,14 @@ void Dialogs::ShowError(QWidget* parent, const QString& message) {
   box.exec();
 }
 
+void Dialogs::ShowInfo(QWidget* parent, const QString& message) {
+  if (Scripted()) {
+    Script().infos << message;
+    return;
+  }
+  OutermostEventScope loop;
+  QMessageBox box(QMessageBox::Information, ApplicationTitle(), message, QMessageBox::Ok, parent);
+  box.exec();
+}
+
 }  // namespace vexlor

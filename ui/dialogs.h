@@ -27,18 +27,21 @@ class Dialogs {
   static bool ChooseColor(QWidget* parent, Color& color);
   // The error box: the message, an error icon and an OK button.
   static void ShowError(QWidget* parent, const QString& message);
+  // A message box with an information icon and an OK button.
+  static void ShowInfo(QWidget* parent, const QString& message);
 
   // Test seam. Once Script() was called no dialog is shown any more: a
   // question takes the next queued answer (No when none is queued), the
   // colour dialog the next queued colour (cancelled when none is queued or
-  // the queued entry is empty), and the texts of questions and errors are
-  // recorded.
+  // the queued entry is empty), and the texts of questions, errors and
+  // information messages are recorded.
   struct ScriptState {
     std::deque<bool> answers;
     std::deque<std::optional<Color>> colors;
     QStringList questions;
     QStringList errors;
     QStringList errorCaptions;
+    QStringList infos;
   };
   static ScriptState& Script();
   static bool Scripted();

@@ -100,6 +100,7 @@ bool TDirectoryListBox::SetDirectory(const QString& folder) {
   Fill();
   if (driveCombo_) driveCombo_->ShowDriveOf(directory_);
   if (fileList_) fileList_->SetDirectory(directory_);
+  if (OnChange) OnChange();
   return true;
 }
 
@@ -124,7 +125,8 @@ void TDirectoryListBox::Fill() {
   }
   // ...then its subfolders.
   const QStringList children =
-      QDir(directory_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+      QDir(directory_)
+          .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
   for (const QString& child : children) {
     auto* item = new QListWidgetItem(closed, QString(depth * 2, QLatin1Char(' ')) + child, this);
     item->setData(Qt::UserRole, QDir::toNativeSeparators(QDir(directory_).filePath(child)));

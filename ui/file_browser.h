@@ -34,7 +34,8 @@ class TDriveComboBox : public QComboBox {
   TDirectoryListBox* dirList_ = nullptr;
 };
 
-// The path from the drive down to the current folder, then its subfolders.
+// The path from the drive down to the current folder, then its subfolders,
+// hidden ones included (the Linux games keep their files in dot-folders).
 // Double click or Enter on an entry opens it.
 class TDirectoryListBox : public QListWidget {
   Q_OBJECT
@@ -50,6 +51,9 @@ class TDirectoryListBox : public QListWidget {
   // Makes an existing folder current; a missing one changes nothing and
   // returns false.
   bool SetDirectory(const QString& folder);
+
+  // The current folder changed.
+  std::function<void()> OnChange;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

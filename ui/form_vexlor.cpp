@@ -19,6 +19,7 @@
 #include <limits>
 
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "ui/adv_radio_group.h"
 #include "ui/dialogs.h"
 #include "ui/file_browser.h"
@@ -277,6 +278,11 @@ void TFormVexlor::BuildMenuPages() {
   ComboSamGame = Named(DropDownList(PageMenuSam), "ComboSamGame", "Serious Sam game");
   ComboSamGame->setGeometry(192, 8, 145, 21);
   ComboSamGame->raise();
+  LabelSamHint = Named(new QLabel(PageMenuSam), "LabelSamHint", "Serious Sam folder hint");
+  LabelSamHint->setGeometry(344, 8, 201, 72);
+  LabelSamHint->setWordWrap(true);
+  LabelSamHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  LabelSamHint->raise();
 
   // "Q3 Engine"
   RadioQ3Engine = Named(new TAdvRadioGroup(PageMenuQ3), "RadioQ3Engine", "Select game");
@@ -303,6 +309,20 @@ void TFormVexlor::BuildMenuPages() {
   ComboDirectory->SetFileList(ComboFiles);
   ComboFilter->SetFileList(ComboFiles);
   ComboFilter->SetFilter(QString::fromLatin1(kFileFilter));
+  LabelFilePath = Label(GroupFile, "LabelFilePath", QStringLiteral("Go to folder:"), 392, 16);
+  EditFilePath = Named(new QLineEdit(GroupFile), "EditFilePath", "Go to folder");
+  EditFilePath->setGeometry(392, 32, 153, 21);
+  EditFilePath->setMaxLength(std::numeric_limits<int>::max());
+  EditFilePath->setToolTip(QStringLiteral("Type or paste a folder, then press Enter"));
+  EditFilePath->setText(ComboDirectory->Directory());
+  LabelFilePath->setBuddy(EditFilePath);
+  ButtonFilePathGo = Named(new QPushButton(QStringLiteral("Go"), GroupFile), "ButtonFilePathGo", "Go");
+  ButtonFilePathGo->setGeometry(392, 58, 57, 25);
+  ButtonFilePathGo->setAutoDefault(false);
+  LabelFilePathHint = Named(new QLabel(GroupFile), "LabelFilePathHint", "Go to folder hint");
+  LabelFilePathHint->setGeometry(392, 88, 153, 40);
+  LabelFilePathHint->setWordWrap(true);
+  LabelFilePathHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   // "Config"
   GroupConfig =
@@ -333,6 +353,12 @@ void TFormVexlor::BuildMenuPages() {
   CheckConfigEnginePreview->setToolTip(QStringLiteral(
       "Shows the name as the other players see it: as the Serious Engine draws it in the chat, "
       "or as a Quake III 1.32 or Return to Castle Wolfenstein 1.41 server passes it on"));
+  ButtonConfigFindGames = Named(new QPushButton(QStringLiteral("Find games"), GroupConfig),
+                                "ButtonConfigFindGames", "Find games");
+  ButtonConfigFindGames->setGeometry(384, 156, 153, 25);
+  ButtonConfigFindGames->setAutoDefault(false);
+  ButtonConfigFindGames->setToolTip(
+      QStringLiteral("Looks for the games where they are installed and fills the empty folders"));
   PanelConfigFade1 = Named(new TPanel(GroupConfig), "PanelConfigFade1", "Fade background between");
   PanelConfigFade1->setGeometry(144, 131, 25, 25);
   PanelConfigFade2 = Named(new TPanel(GroupConfig), "PanelConfigFade2", "and");
@@ -496,6 +522,16 @@ void TFormVexlor::WireEvents() {
   connect(ButtonKillTags, &QPushButton::clicked, this, event(&TFormVexlor::ButtonKillTagsClick));
   connect(ButtonSave, &QPushButton::clicked, this, event(&TFormVexlor::ButtonSaveClick));
   connect(ButtonExit, &QPushButton::clicked, this, event(&TFormVexlor::ButtonExitClick));
+  connect(ButtonConfigFindGames, &QPushButton::clicked, this,
+          event(&TFormVexlor::ButtonConfigFindGamesClick));
+  connect(ButtonFilePathGo, &QPushButton::clicked, this, event(&TFormVexlor::ButtonFilePathGoClick));
+  connect(EditFilePath, &QLineEdit::returnPressed, this, event(&TFormVexlor::ButtonFilePathGoClick));
+  ComboDirectory->OnChange = [this] {
+    EditFilePath->setText(ComboDirectory->Directory());
+    LabelFilePathHint->clear();
+  };
+  for (QLineEdit* box : GameFolderBoxes())
+    connect(box, &QLineEdit::textEdited, this, [this, box] { GameFolderBoxEdited(box); });
 }
 
 // ---------------------------------------------------------------------------
@@ -511,6 +547,8 @@ void TFormVexlor::FormCreate() {
   PanelView->BindSurface();
   surfaceBound_ = true;
   appDir = environment_.appDir.empty() ? AppDir() : environment_.appDir;
+  if (!environment_.environment) environment_.environment = ProcessEnvironment();
+  home_ = HomeFolder(environment_.environment);
   settingsPath_ = environment_.settingsPath.empty() ? SettingsFilePath(appDir) : environment_.settingsPath;
   LoadSettings();
   Dialogs::SetApplicationTitle(QString::fromLatin1(kProgramTitle));
@@ -531,7 +569,19 @@ void TFormVexlor::FormCreate() {
 }
 
 void TFormVexlor::LoadSettings() {
-  const SettingsValues v = ReadSettingsValues(settingsPath_, environment_.readRegistry, environment_.mapPath);
+  // The registry is asked only for the folders the settings file leaves
+  // empty; a folder it gives is noted as coming from the registry.
+  std::array<bool, kGameFolderCount> fromRegistry{};
+  const MachineStringReader readRegistry = [this, &fromRegistry](const std::string& key,
+                                                                 const std::string& name) {
+    std::string text =
+        environment_.readRegistry ? environment_.readRegistry(key, name) : ReadMachineString(key, name);
+    for (std::size_t i = 0; i < kGameFolderCount; ++i)
+      if (key == InstallerRecordOf(static_cast<GameFolder>(i)).key) fromRegistry[i] = !text.empty();
+    return text;
+  };
+  SettingsValues v = ReadSettingsValues(settingsPath_, readRegistry, environment_.mapPath);
+  FindEmptyGameFolders(v, fromRegistry);
   EditConfigPathSSTFE->setText(PathToQString(v.firstEncounterPath));
   EditConfigPathSSTSE->setText(PathToQString(v.secondEncounterPath));
   EditConfigQ3APath->setText(PathToQString(v.q3aPath));

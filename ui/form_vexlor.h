@@ -10,7 +10,8 @@
 //
 // FormCreate, FormClose, LoadSettings, SaveSettings, TimerTimer, the fade
 // panel handlers and ButtonExitClick live in form_vexlor.cpp; the handlers of
-// choosing, editing and saving live in form_vexlor_handlers.cpp.
+// choosing, editing and saving live in form_vexlor_handlers.cpp; finding the
+// games' folders and going to a typed folder live in form_vexlor_folders.cpp.
 #pragma once
 
 #include <QCloseEvent>
@@ -20,9 +21,11 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "discovery/discovery.h"
 #include "gamefiles/unit_files.h"
 #include "gamefiles/unit_keys.h"
 #include "markup/preview.h"
@@ -74,6 +77,7 @@ struct TFormVexlorEnvironment {
   std::string settingsPath;  // the settings file; default SettingsFilePath(appDir)
   MachineStringReader readRegistry;
   WindowsPathMapper mapPath;
+  EnvironmentReader environment;  // for the home folder, typed folders and game discovery
 };
 
 class TFormVexlor : public QWidget {
@@ -108,6 +112,8 @@ class TFormVexlor : public QWidget {
   QComboBox* ComboSamGame = nullptr;
   // The Tag of ComboSamGame: the pending game index from the settings.
   int ComboSamGameTag = 0;
+  // Why the chosen game's players cannot be listed; empty when they can.
+  QLabel* LabelSamHint = nullptr;
 
   // ---- Page "Q3 Engine" ----
   TAdvRadioGroup* RadioQ3Engine = nullptr;
@@ -118,6 +124,10 @@ class TFormVexlor : public QWidget {
   TDriveComboBox* ComboDrive = nullptr;
   TFilterComboBox* ComboFilter = nullptr;
   TFileListBox* ComboFiles = nullptr;
+  QLabel* LabelFilePath = nullptr;
+  QLineEdit* EditFilePath = nullptr;  // the folder shown, or one typed to go to
+  QPushButton* ButtonFilePathGo = nullptr;
+  QLabel* LabelFilePathHint = nullptr;
 
   // ---- Page "Config" ----
   QGroupBox* GroupConfig = nullptr;
@@ -138,6 +148,7 @@ class TFormVexlor : public QWidget {
   TPanel* PanelConfigFade2 = nullptr;
   QLabel* LabelConfigFade1 = nullptr;
   QLabel* LabelConfigFade2 = nullptr;
+  QPushButton* ButtonConfigFindGames = nullptr;
 
   // ---- Page "Info" ----
   QGroupBox* GroupInfo = nullptr;
@@ -218,6 +229,21 @@ class TFormVexlor : public QWidget {
   void ButtonTalkDeleteClick();
   void EditNameChange();
 
+  // ---- Game folders and typed folders (form_vexlor_folders.cpp) ----
+  // The five folder boxes in the order of GameFolder.
+  std::array<QLineEdit*, kGameFolderCount> GameFolderBoxes() const;
+  // The folder a folder box names: "~" and variables expanded, ending with
+  // the separator; empty for an empty box.
+  std::string GameFolderOf(const QLineEdit* box) const;
+  // Fills the empty folders of `values` with the games found, noting where
+  // each folder came from in its box's hint.
+  void FindEmptyGameFolders(SettingsValues& values, const std::array<bool, kGameFolderCount>& fromRegistry);
+  void ButtonConfigFindGamesClick();
+  // The player changed a folder box: its hint says so.
+  void GameFolderBoxEdited(QLineEdit* box);
+  void ButtonFilePathGoClick();
+  void ShowSamFolderHint();
+
   // ---- Saving and exit ----
   void ButtonSaveClick();                         // form_vexlor_handlers.cpp
   void BackupIfEnabled(const std::string& path);  // form_vexlor_handlers.cpp
@@ -258,7 +284,11 @@ class TFormVexlor : public QWidget {
   // Puts the window inside its screen's free area (when first shown).
   void PlaceOnScreen();
 
+  DiscoveryInput DiscoveryFor(std::vector<std::unique_ptr<RegistryView>>& registries) const;
+  void SetFolderHint(QLineEdit* box, const QString& hint);
+
   TFormVexlorEnvironment environment_;
+  std::string home_;
   std::string settingsPath_;
   bool closed_ = false;
   bool surfaceBound_ = false;

@@ -68,14 +68,6 @@ struct EngineConfigFile {
 constexpr std::array<EngineConfigFile, 3> kEngineConfigFiles = {
     {{"baseq3", "q3config.cfg"}, {"missionpack", "q3config.cfg"}, {"main", "wolfconfig_mp.cfg"}}};
 
-// A game folder from a folder box: empty stays empty; otherwise it ends with
-// the separator, so a folder typed without one still names its files.
-std::string FolderOf(const QLineEdit* box) {
-  std::string folder = QStringToPath(box->text());
-  if (!folder.empty() && folder.back() != kPathSeparator && folder.back() != '/') folder += kPathSeparator;
-  return folder;
-}
-
 // A file the window names itself: a game folder (empty, or ending with the
 // separator), a folder below it and the file's name.
 std::string BuiltPath(const std::string& gameFolder, const char* folder, const char* name) {
@@ -116,7 +108,7 @@ std::string EngineConfigPath(const TFormVexlor& form, int game) {
   const std::array<const QLineEdit*, 3> folders = {form.EditConfigQ3APath, form.EditConfigQ3TAPath,
                                                    form.EditConfigRtCWPath};
   const EngineConfigFile& file = kEngineConfigFiles[std::size_t(game)];
-  return BuiltPath(FolderOf(folders[std::size_t(game)]), file.folder, file.name);
+  return BuiltPath(form.GameFolderOf(folders[std::size_t(game)]), file.folder, file.name);
 }
 
 // ComboTalkAction from the TalkList: entry i is talk action i. No selection.
@@ -202,9 +194,9 @@ void TFormVexlor::ComboSamGameSelect() {
   samGamePath.clear();
   const QString game = ComboSamGame->currentIndex() >= 0 ? ComboSamGame->currentText() : QString();
   if (game == QLatin1String(kFirstEncounter))
-    samGamePath = FolderOf(EditConfigPathSSTFE);
+    samGamePath = GameFolderOf(EditConfigPathSSTFE);
   else if (game == QLatin1String(kSecondEncounter))
-    samGamePath = FolderOf(EditConfigPathSSTSE);
+    samGamePath = GameFolderOf(EditConfigPathSSTSE);
   FillPlayerList();
   RadioSamPlayerClick();
 }
@@ -231,6 +223,7 @@ void TFormVexlor::FillPlayerList() {
   }
   RadioSamPlayer->SetItemsAndStates(items, states);
   RadioSamPlayer->SetItemIndex(remembered);
+  ShowSamFolderHint();
 }
 
 void TFormVexlor::RadioSamPlayerClick() {
