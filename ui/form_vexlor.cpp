@@ -236,6 +236,16 @@ void TFormVexlor::BuildControls() {
   ButtonExit = Named(new QPushButton(QStringLiteral("Exit"), this), "ButtonExit", "Exit");
   ButtonExit->setGeometry(456, 535, 99, 25);
   LabelBackFlash = Label(this, "LabelBackFlash", QStringLiteral("Flashing background"), 456, 423, 99);
+  // In the free place right of the editing functions, below the preview.
+  LabelNameLength = Label(this, "LabelNameLength", QString(), 456, 383, 99);
+  LabelNameLength->setAccessibleName(QStringLiteral("Name length"));
+  LabelNameTooLong = Label(this, "LabelNameTooLong", QStringLiteral("Too long!"), 456, 399, 99);
+  {
+    QPalette p = LabelNameTooLong->palette();
+    p.setColor(QPalette::WindowText, Qt::red);
+    LabelNameTooLong->setPalette(p);
+    LabelNameTooLong->hide();
+  }
   for (QPushButton* button : {ButtonKillTags, ButtonSave, ButtonExit}) button->setAutoDefault(false);
   Timer = new QTimer(this);
   Timer->setObjectName(QStringLiteral("Timer"));
@@ -256,6 +266,8 @@ void TFormVexlor::BuildControls() {
   anchor(ButtonSave, true, false);
   anchor(ButtonExit, true, false);
   anchor(LabelBackFlash, true, false);
+  anchor(LabelNameLength, true, false);
+  anchor(LabelNameTooLong, true, false);
 }
 
 void TFormVexlor::BuildMenuPages() {
@@ -516,6 +528,7 @@ void TFormVexlor::WireEvents() {
   connect(ButtonTalkAdd, &QToolButton::clicked, this, event(&TFormVexlor::ButtonTalkAddClick));
   connect(ButtonTalkDelete, &QToolButton::clicked, this, event(&TFormVexlor::ButtonTalkDeleteClick));
   connect(EditName, &QLineEdit::textChanged, this, event(&TFormVexlor::EditNameChange));
+  connect(EditName, &QLineEdit::textChanged, this, event(&TFormVexlor::UpdateNameLength));
   GroupFunction->OnDblClick = event(&TFormVexlor::GroupFunctionDblClick);
   connect(ButtonAddFunction, &QPushButton::clicked, this, event(&TFormVexlor::ButtonAddFunctionClick));
   connect(ButtonColor, &QPushButton::clicked, this, event(&TFormVexlor::ButtonColorClick));
@@ -722,8 +735,12 @@ void TFormVexlor::PanelConfigFade2Click() { ChoosePanelColor(this, PanelConfigFa
 
 void TFormVexlor::SetEditNameText(const QString& text) {
   EditName->setModified(false);
-  // The text it holds already: nothing changes, the selection stays.
-  if (EditName->text() == text) return;
+  // The text it holds already: nothing changes, the selection stays (but
+  // the length's limit may, with the kind of text now edited).
+  if (EditName->text() == text) {
+    UpdateNameLength();
+    return;
+  }
   EditName->setText(text);  // resets the modified state before textChanged
   EditName->setModified(false);
   EditName->setCursorPosition(0);

@@ -105,6 +105,8 @@ class TFormVexlor : public QWidget {
   QPushButton* ButtonSave = nullptr;
   QPushButton* ButtonExit = nullptr;
   QLabel* LabelBackFlash = nullptr;
+  QLabel* LabelNameLength = nullptr;   // the edited text's length against the game's limit
+  QLabel* LabelNameTooLong = nullptr;  // shown below it while that length is over the limit
   QTimer* Timer = nullptr;
 
   // ---- Page "Serious Sam" ----
@@ -228,6 +230,10 @@ class TFormVexlor : public QWidget {
   void ButtonTalkAddClick();
   void ButtonTalkDeleteClick();
   void EditNameChange();
+  // Shows the edit box's length against what the game keeps of it: a Quake
+  // III engine name's bytes, a Serious Sam name's visible characters, a talk
+  // text's bytes against the chat limit.
+  void UpdateNameLength();
 
   // ---- Game folders and typed folders (form_vexlor_folders.cpp) ----
   // The five folder boxes in the order of GameFolder.

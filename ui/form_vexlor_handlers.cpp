@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "gamefiles/engine_rules.h"
 #include "gamefiles/unit_files.h"
 #include "gamefiles/unit_keys.h"
 #include "markup/tags.h"
@@ -238,8 +239,8 @@ void TFormVexlor::RadioSamPlayerClick() {
 }
 
 void TFormVexlor::RadioSamPlayerEnter() {
-  SetEditNameBytes(playerName);
   talkEditing = false;
+  SetEditNameBytes(playerName);
 }
 
 void TFormVexlor::LoadPlayerControls() {
@@ -324,7 +325,10 @@ void TFormVexlor::ComboFilesClick() {
   ShowEditPage();
 }
 
-void TFormVexlor::ShowEditPage() { PageEdit->setCurrentWidget(q3Mode ? PageEditQ3 : PageEditSam); }
+void TFormVexlor::ShowEditPage() {
+  PageEdit->setCurrentWidget(q3Mode ? PageEditQ3 : PageEditSam);
+  UpdateNameLength();  // the limit goes with the kind of text edited
+}
 
 void TFormVexlor::UpdateTalkGroup() {
   for (QWidget* control :
@@ -407,6 +411,24 @@ void TFormVexlor::EditNameChange() {
       if (const int index = SelectedTalk(*this); index >= 0) editTalkText(index);
       break;
   }
+}
+
+void TFormVexlor::UpdateNameLength() {
+  const std::string text = EditNameBytes();
+  std::size_t length = text.size();
+  std::size_t limit = Q3NameLimit;
+  const char* unit = "bytes";
+  if (talkEditing && !q3Mode) {
+    limit = SamChatLimit;
+  } else if (!q3Mode) {
+    length = StripTags(text).size();
+    limit = SamNameLimit;
+    unit = "characters";
+  }
+  const bool over = length > limit;
+  LabelNameLength->setText(QStringLiteral("%1/%2 %3").arg(length).arg(limit).arg(QLatin1String(unit)));
+  LabelNameLength->setAccessibleDescription(over ? LabelNameTooLong->text() : QString());
+  LabelNameTooLong->setVisible(over);
 }
 
 // ---------------------------------------------------------------------------

@@ -252,6 +252,27 @@ class WindowScaleTest : public QObject {
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
   }
 
+  // The name's length at its widest, over the limit, for each kind of text.
+  void theNameLengthFitsBesideTheName() {
+    GameTree tree;
+    auto w = tree.Open();
+    QStringList faults;
+    for (int page : {0, 1}) {
+      ClickTab(w->PageMenu, page);
+      ClickItem(page == 0 ? w->RadioSamPlayer : w->RadioQ3Engine, 0);
+      Retype(*w, QString(1000, 'W'));
+      faults << CaptionFaults(*w);
+      if (page == 0) {
+        w->ButtonTalkAdd->click();
+        Retype(*w, QString(1000, 'W'));
+        faults << CaptionFaults(*w);
+      }
+    }
+    QVERIFY(w->findChild<QLabel*>("LabelNameTooLong")->isVisible());
+    faults.removeDuplicates();
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+  }
+
   void opensInsideTheScreenAndKeepsItsDesignSize() {
     GameTree tree;
     auto w = tree.Open();
