@@ -268,7 +268,12 @@ void TFormVexlor::FillEngineList() {
       items << title + QStringLiteral(" - ") + AnsiToQString(StripTags(name));
       states << QStringLiteral("1");
     } else {
-      items << title;
+      // A folder that does not exist says so; an empty one looks in the
+      // current folder.
+      const std::string folder = GameFolderOf(GameFolderBoxes()[std::size_t(game) + 2]);
+      items << (folder.empty() || FolderExists(folder)
+                    ? title
+                    : title + QStringLiteral(" - its folder does not exist"));
       states << QStringLiteral("0");
     }
   }

@@ -182,6 +182,13 @@ class GameDiscoveryTest : public QObject {
     ShowPage(*w, 0);
     Pick(w->ComboSamGame, "First Encounter");
     QCOMPARE(Entries(w->RadioSamPlayer)[2], QString("&3 not found"));
+    // The engine list says so too.
+    ShowPage(*w, 3);
+    w->EditConfigQ3TAPath->selectAll();
+    QTest::keyClicks(w->EditConfigQ3TAPath, "$HOME/no TA");
+    ShowPage(*w, 1);
+    QCOMPARE(Entries(w->RadioQ3Engine)[1], QString("Quake III Team Arena - its folder does not exist"));
+    ShowPage(*w, 0);
     QCOMPARE(w->LabelSamHint->text(), "The folder " + home.world.Path("home/Sam XE/") +
                                           " does not exist. Correct it on the Config page.");
     // A folder without profiles: the page asks whether it is the game's.
