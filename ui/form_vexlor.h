@@ -300,6 +300,7 @@ class TFormVexlor : public QWidget {
   bool surfaceBound_ = false;
   QElapsedTimer lastTick_;  // since the last tick of the preview timer
   bool placed_ = false;
+  std::string browserClicked_;  // the file clicked last in the file browser
   // Controls that follow the window's size: their places at the design size,
   // whether they keep their distance to the bottom edge, and whether they
   // stretch to keep their distance to the right edge.

@@ -299,6 +299,7 @@ void TFormVexlor::RadioQ3EngineEnter() { RadioQ3EngineClick(); }
 void TFormVexlor::ComboFilesClick() {
   SetEditNameText(QString());
   const std::string path = BrowserPath(*this);
+  browserClicked_ = path;
   const std::string extension = ExtensionOf(path);
   if (extension == ".plr") {
     SourceKind = TSourceKind::PlayerFile;
@@ -440,13 +441,19 @@ void TFormVexlor::UpdateNameLength() {
 // Saving
 
 void TFormVexlor::ButtonSaveClick() {
-  // A file chosen in the browser is written only while it is still the file
-  // selected there and the one its kept parts were read from; otherwise
-  // (another file clicked, no file selected) nothing is written and the
-  // flags stay set.
-  auto browserTarget = [this](const KeptSource& loaded) {
-    const std::string path = BrowserPath(*this);
-    return !path.empty() && path == loaded.path ? path : std::string();
+  // A file chosen in the browser is written into the file its kept parts
+  // were read from, while that is the file clicked last: also when a change
+  // of drive, folder or filter has left no file selected since, as the name
+  // box and the talk lists still hold what was loaded from it. Once another
+  // file has been clicked they do not: nothing is written, and a pending
+  // change is not dropped without a word: the save stops and says what was
+  // not saved and why.
+  auto browserTarget = [this](const KeptSource& loaded, bool pending, const char* what) {
+    if (browserClicked_ == loaded.path) return loaded.path;
+    if (pending)
+      throw IoError(std::string(what) + " not saved: " + Quoted(browserClicked_) +
+                    " has been selected on the Files page since " + Quoted(loaded.path) + " was loaded.");
+    return std::string();
   };
   // Each write clears its flag only once it has returned. Every write is
   // checked before anything is written, its backup included, so a refused
@@ -489,17 +496,17 @@ void TFormVexlor::ButtonSaveClick() {
       break;
     }
     case TSourceKind::PlayerFile: {
-      const std::string path = browserTarget(files.profileSource);
+      const std::string path = browserTarget(files.profileSource, nameModified, "The name was");
       if (!path.empty() && nameModified) saveProfile(path, EditNameBytes());
       break;
     }
     case TSourceKind::ControlsFile: {
-      const std::string path = browserTarget(files.linesSource);
+      const std::string path = browserTarget(files.linesSource, talkModified, "The talk actions were");
       if (!path.empty() && talkModified) saveControls(path);
       break;
     }
     case TSourceKind::ConfigFile: {
-      const std::string path = browserTarget(files.linesSource);
+      const std::string path = browserTarget(files.linesSource, nameModified, "The name was");
       if (!path.empty() && nameModified) saveConfig(path, EditNameBytes());
       break;
     }

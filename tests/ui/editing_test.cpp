@@ -279,7 +279,7 @@ class EditingTest : public QObject {
       Press(w->ButtonAddFunction);
     } else if (way == "double-click") {
       QRadioButton* bold = w->GroupFunction->ItemButton(1);
-      QTest::mouseDClick(bold, Qt::LeftButton, {}, QPoint(8, bold->height() / 2));
+      DoubleClick(bold, QPoint(8, bold->height() / 2));
     } else if (way == "tab") {
       QTest::keyClick(w->EditName, Qt::Key_Tab);
       QVERIFY(!w->EditName->hasFocus());

@@ -181,6 +181,14 @@ inline void Activate(TFormVexlor& w) {
 // it (buttons, boxes and lists take it; speed buttons and panels do not).
 inline void Press(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); }
 
+// A double click as the desktop delivers it: press, release, the second
+// press as a double click, release.
+inline void DoubleClick(QWidget* control, QPoint at) {
+  QTest::mouseClick(control, Qt::LeftButton, {}, at);
+  QTest::mouseDClick(control, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(control, Qt::LeftButton, {}, at);
+}
+
 // A mouse click on the radio mark of an item of a radio group.
 inline void PressItem(TAdvRadioGroup* group, int index) {
   QRadioButton* item = group->ItemButton(index);
@@ -203,6 +211,28 @@ inline void SelectWithKeys(TFormVexlor& w, int start, int length) {
   QTest::keyClick(w.EditName, Qt::Key_Home);
   for (int i = 0; i < start; ++i) QTest::keyClick(w.EditName, Qt::Key_Right);
   for (int i = 0; i < length; ++i) QTest::keyClick(w.EditName, Qt::Key_Right, Qt::ShiftModifier);
+}
+
+// A mouse click on the entry of a file or folder list that shows `text`.
+inline void PressListItem(QListWidget* list, const QString& text) {
+  const auto found = list->findItems(text, Qt::MatchExactly);
+  QVERIFY2(!found.isEmpty(), qPrintable(text));
+  list->scrollToItem(found.first());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+}
+
+// Opens `folder` with a double click on its entry in the folder list.
+inline void OpenFolder(TFormVexlor& w, const QString& folder) {
+  QListWidget* list = w.ComboDirectory;
+  for (int i = 0; i < list->count(); ++i) {
+    QListWidgetItem* item = list->item(i);
+    if (QDir(item->data(Qt::UserRole).toString()) != QDir(folder)) continue;
+    list->scrollToItem(item);
+    DoubleClick(list->viewport(), list->visualItemRect(item).center());
+    QCOMPARE(QDir(w.ComboFiles->Directory()), QDir(folder));
+    return;
+  }
+  QFAIL(qPrintable("no entry for " + folder));
 }
 
 // Typing into the name box at its end.

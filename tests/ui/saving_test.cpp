@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QPushButton>
+#include <QTabBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -199,31 +200,71 @@ class SavingTest : public QObject {
     QVERIFY(tree.Dialog().errors.isEmpty());
   }
 
-  void browserSavesOnlyIntoTheLoadedFileWhileItIsSelected() {
+  // The file loaded from the Files page is written also when a change of
+  // folder has left no file selected, as the player meets it: tab, file and
+  // folder clicked with the mouse, the name typed, Save pressed.
+  void aSaveAfterAnotherFolderWasOpenedWritesTheLoadedFile() {
+    GameTree tree;
+    auto w = tree.Open();
+    Activate(*w);
+    QTabBar* tabs = w->PageMenu->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    PressListItem(w->ComboFiles, "Player1.plr");
+    QCOMPARE(w->EditName->text(), QString("Plain"));
+    Type(*w, "Y");
+    OpenFolder(*w, tree.Path("games/tfe"));
+    QCOMPARE(w->ComboFiles->FileName(), QString());
+    QCOMPARE(w->EditName->text(), QString("PlainY"));
+    Press(w->ButtonSave);
+    QVERIFY2(tree.Dialog().errors.isEmpty(), qPrintable(tree.Dialog().errors.join('\n')));
+    QCOMPARE(tree.Bytes("games/tfe/Players/Player1.plr"), ProfileBytes("PlainY"));
+    QCOMPARE(tree.Bytes("games/tfe/Players/Player1.plr_Backup"), ProfileBytes("Plain"));
+    QVERIFY(!w->nameModified);
+  }
+
+  // Once another file has been clicked, the name box no longer holds the
+  // loaded file's name: nothing is written, and the save says so while a
+  // change is pending, however the selection changes afterwards.
+  void aSaveThatCannotWriteTheLoadedFileSaysWhy() {
     GameTree tree;
     tree.files["games/tfe/Players/Notes.PLR"] = ProfileBytes("Capitals");
+    tree.files["games/tfe/Players/talks.ctl"] = ControlsBytes({{"QELT Talk One", "X", "One"}});
     auto w = tree.Open();
     ShowPage(*w, 2);
 
-    // Another file clicked: the edit box was emptied; nothing is written.
     ClickFile(*w, "Player1.plr");
     Type(*w, "X");
-    ClickFile(*w, "Notes.PLR");
+    ClickFile(*w, "Notes.PLR");  // no game file: the box is emptied, nothing loaded
     auto before = Snapshot(tree);
     Save(*w);
+    QCOMPARE(tree.Dialog().errors.size(), 1);
+    const QString message = tree.Dialog().errors[0];
+    QVERIFY2(message.startsWith("The name was not saved") && message.contains("Notes.PLR") &&
+                 message.contains("Player1.plr"),
+             qPrintable(message));
     QVERIFY(Snapshot(tree) == before);
     QVERIFY(w->nameModified);
-
-    // No file selected after the folder changed.
-    ClickFile(*w, "Player1.plr");
-    Type(*w, "Y");
+    // No file selected any more: the emptied box is still not Player1's name.
     w->ComboDirectory->SetDirectory(tree.Path("games/tfe/Controls"));
-    QCOMPARE(w->ComboFiles->FileName(), QString());
-    before = Snapshot(tree);
     Save(*w);
+    QCOMPARE(tree.Dialog().errors.size(), 2);
     QVERIFY(Snapshot(tree) == before);
-    QVERIFY(w->nameModified);
-    QVERIFY(tree.Dialog().errors.isEmpty());
+
+    // Talk actions of a controls file, the same way.
+    ShowPage(*w, 2);
+    w->ComboDirectory->SetDirectory(tree.Path("games/tfe/Players"));
+    ClickFile(*w, "talks.ctl");
+    Type(*w, "!");
+    ClickFile(*w, "Notes.PLR");
+    Save(*w);
+    QCOMPARE(tree.Dialog().errors.size(), 3);
+    QVERIFY(tree.Dialog().errors[2].startsWith("The talk actions were not saved"));
+    QVERIFY(Snapshot(tree) == before);
+
+    // Nothing pending: nothing to say.
+    w->nameModified = w->talkModified = false;
+    Save(*w);
+    QCOMPARE(tree.Dialog().errors.size(), 3);
   }
 
   void aProfileThatFailedToReadIsNeverWritten() {
