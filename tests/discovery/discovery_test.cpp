@@ -11,6 +11,10 @@
 #include "platform/paths.h"
 #include "platform/scratch_dir.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace vexlor {
 namespace {
 
@@ -294,6 +298,15 @@ TEST_F(FindGamesTest, SearchesEveryWinePrefix) {
                 "/");
   // The same prefix named twice is read once.
   EXPECT_EQ(OpenRegistryViews(Home(), Home() + "/.wine").size(), 1u);
+}
+
+// A pipe where Steam keeps its lists is not read: reading it would wait for
+// a writer for ever.
+TEST_F(FindGamesTest, SpecialFilesInSteamAreNotRead) {
+  Folder(".local/share/Steam/steamapps/common/Quake 3 Arena/baseq3");
+  ASSERT_EQ(::mkfifo(HomePath(".local/share/Steam/steamapps/libraryfolders.vdf").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(HomePath(".local/share/Steam/steamapps/appmanifest_2200.acf").c_str(), 0600), 0);
+  EXPECT_FALSE(Find()[std::size_t(GameFolder::Q3A)]);
 }
 #endif
 
