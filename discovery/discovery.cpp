@@ -126,6 +126,7 @@ class Search {
     if (!home.empty() || !dataHomes.empty()) PortHomes(home, dataHomes, configHomes, "");
     for (const std::string& root : LinuxSteamRoots(home, dataHomes)) SteamRoot(root, nullptr, "");
     if (!home.empty()) FlatpakHomes(Join(home, ".var/app"));
+    WindowsEngineHomes();
     for (const RegistryView* registry : input_.registries)
       if (registry) Registry(*registry);
     return Result();
@@ -180,6 +181,19 @@ class Search {
       Consider(GameFolder::Q3A, quake3, "ioquake3's configuration folder" + suffix);
       Consider(GameFolder::Q3TA, quake3, "ioquake3's configuration folder" + suffix);
     }
+    for (const std::string& data : dataHomes)  // iortcw built for the XDG folders
+      Consider(GameFolder::RtCW, Join(data, "iortcw"), "iortcw's data folder" + suffix);
+  }
+
+  // ioquake3 and iortcw on Windows keep the players' files in the user's
+  // application data folder.
+  void WindowsEngineHomes() {
+    const std::string appData = Variable("APPDATA");
+    if (!IsAbsolute(appData)) return;
+    const std::string quake3 = Join(appData, "Quake3");
+    Consider(GameFolder::Q3A, quake3, "ioquake3's folder in the application data");
+    Consider(GameFolder::Q3TA, quake3, "ioquake3's folder in the application data");
+    Consider(GameFolder::RtCW, Join(appData, "RTCW"), "iortcw's folder in the application data");
   }
 
   std::vector<std::string> LinuxSteamRoots(const std::string& home,

@@ -140,6 +140,18 @@ TEST_F(FindGamesTest, UsesXdgDataHomeAndFlatpakHomes) {
   EXPECT_EQ(Folder(found, GameFolder::RtCW), Expected(".var/app/com.github.iortcw.iortcw/.wolf"));
 }
 
+TEST_F(FindGamesTest, FindsTheEnginesXdgAndWindowsFolders) {
+  env["APPDATA"] = dir_.Path("appdata");
+  dir_.Write("appdata/Quake3/baseq3/q3config.cfg", "x");
+  File(".local/share/iortcw/main/wolfconfig_mp.cfg");
+  File(".config/Quake3/missionpack/q3config.cfg");
+  const FoundGames found = Find();
+  EXPECT_EQ(Folder(found, GameFolder::Q3A), Slashes(dir_.Path("appdata/Quake3") + "/"));
+  EXPECT_EQ(Origin(found, GameFolder::Q3A), "ioquake3's folder in the application data");
+  EXPECT_EQ(Folder(found, GameFolder::Q3TA), Expected(".config/Quake3"));
+  EXPECT_EQ(Folder(found, GameFolder::RtCW), Expected(".local/share/iortcw"));
+}
+
 // Steam in ~/.local/share/Steam with a second library listed in
 // libraryfolders.vdf, in both forms of that file.
 TEST_F(FindGamesTest, FindsGamesInEverySteamLibrary) {
