@@ -8,6 +8,11 @@
 #include "platform/letter_case.h"
 
 namespace vexlor {
+namespace {
+
+constexpr std::string_view kSetaName = "seta name \"";
+
+}  // namespace
 
 bool UnitFiles::ReadConfigFile(const std::string& path, std::string& name) {
   StartLinesRead(LinesKind::Config, path);
@@ -56,10 +61,10 @@ void UnitFiles::EmitConfigLines(EndedLines<Out>& lines, const std::string& name)
   const LineEnd nameEnd = NameLineIndex == -1 ? PrevailingLineEnd : NameLineEnd;
   const std::size_t count = OtherLines.size();
   for (std::size_t i = 0; i < count; ++i) {
-    if (static_cast<std::ptrdiff_t>(i) == at) lines.Line(nameEnd, "seta name \"", name, "\"");
+    if (static_cast<std::ptrdiff_t>(i) == at) lines.Line(nameEnd, kSetaName, name, "\"");
     lines.Line(OtherLineEnds[i], OtherLines[i]);
   }
-  if (at >= 0 && static_cast<std::size_t>(at) >= count) lines.Line(nameEnd, "seta name \"", name, "\"");
+  if (at >= 0 && static_cast<std::size_t>(at) >= count) lines.Line(nameEnd, kSetaName, name, "\"");
   lines.Finish();
 }
 
@@ -69,6 +74,11 @@ void UnitFiles::CheckConfigFileWrite(const std::string& path, const std::string&
   if (const char* what = LineBreakIn(name)) ThrowIoError(refused, std::string("the name holds ") + what);
   if (const char* what = Q3NameRefusal(name))
     ThrowIoError(refused, std::string("the game does not accept ") + what + " in a player name");
+  const std::size_t lineBytes = kSetaName.size() + name.size() + 1;
+  if (lineBytes > Q3LineLimit)
+    ThrowIoError(refused, "the name line would be " + std::to_string(lineBytes) +
+                              " bytes long, and the game reads at most " + std::to_string(Q3LineLimit) +
+                              " bytes of a line as one command");
   // A file the older engines ran must stay small enough for them to run it.
   if (linesFileSize <= Q3ConfigLimit) {
     ByteCount size;

@@ -33,6 +33,11 @@ inline constexpr std::size_t SamLineLimit = 1022;
 // whole.
 inline constexpr std::uint64_t Q3ConfigLimit = 16365;
 
+// Bytes of a line, its line end not counted, that a Quake III engine game
+// runs as one command: a longer line is cut there, one byte dropped, and its
+// rest run as a command of its own (all four engines: MAX_CMD_LINE 1024).
+inline constexpr std::size_t Q3LineLimit = 1022;
+
 // The first character of a name that a Quake III engine game does not take
 // into a player name, described for a message ("a double quote", "a
 // backslash" or "a semicolon"); nullptr when there is none. A double quote

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -69,18 +70,21 @@ std::optional<std::string> Q3NameAfterStart(const std::string& file) {
   std::string name = "UnnamedPlayer";
   if (file.size() <= Q3ConfigLimit) {
     const std::string_view text(file.c_str());  // read as a C string
-    std::size_t start = 0;
-    bool quoted = false;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-      if (i < text.size() && text[i] == '"') quoted = !quoted;
-      const bool ends = i == text.size() || text[i] == '\n' || text[i] == '\r' || (!quoted && text[i] == ';');
-      if (!ends) continue;
-      const std::vector<std::string> words = Q3Words(text.substr(start, i - start));
+    // A command ends at LF, CR or a ; outside quotes; one of 1,023 bytes or
+    // more is cut at 1,023, a byte dropped, and the rest is the next one.
+    for (std::size_t start = 0; start < text.size();) {
+      bool quoted = false;
+      std::size_t end = start;
+      for (; end < text.size(); ++end) {
+        if (text[end] == '"') quoted = !quoted;
+        if (text[end] == '\n' || text[end] == '\r' || (!quoted && text[end] == ';')) break;
+      }
+      const std::size_t length = std::min<std::size_t>(end - start, Q3LineLimit + 1);
+      const std::vector<std::string> words = Q3Words(text.substr(start, length));
       // The name variable does not exist yet: only seta, with exactly one value, sets it.
       if (words.size() == 3 && EqualIgnoringCase(words[0], "seta") && EqualIgnoringCase(words[1], "name"))
         name = words[2];
-      start = i + 1;
-      quoted = false;
+      start += length + 1;
     }
   }
   if (name.find_first_of("\\;\"") != std::string::npos) return std::nullopt;
@@ -193,7 +197,9 @@ const std::vector<Entry>& TrickyTexts() {
       {"// not a comment /* nor this */", true, true},
       {"  blanks  around  ", true, true},
       {std::string(Q3NameLimit, 'n'), true, true},
-      {std::string(Q3NameLimit + 1, 'n'), true, true},  // cut in play; the indicator says so
+      {std::string(Q3NameLimit + 1, 'n'), true, true},    // cut in play; the indicator says so
+      {std::string(Q3LineLimit - 12, 'n'), true, false},  // its name line is as long as a command may be
+      {std::string(Q3LineLimit - 12, 'n') + "unbindall", false, false},
       {std::string(SamChatLimit, 't'), true, true},
       {std::string(SamChatLimit + 1, 't'), true, false},
       {std::string(SamChatLimit, '"'), false, true},  // twice as long once escaped
