@@ -43,8 +43,9 @@ bool PreviewPanel::TimerTick(PreviewState& state, PreviewInput input) {
   input.width = logical.width();
   input.height = logical.height();
   if (!state.TimerTimer(*surface_, input)) return false;
-  // The pass never draws on the frame.
-  update(contentsRect());
+  // The pass never draws on the frame. Painted at once: waiting for the
+  // next round of the event loop would only add one.
+  repaint(contentsRect());
   return true;
 }
 
@@ -55,7 +56,7 @@ void PreviewPanel::paintEvent(QPaintEvent* event) {
   const qreal ratio = buffer_.devicePixelRatio();
   painter.drawImage(QRectF(area), buffer_,
                     QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
-  drawFrame(&painter);
+  if (!contentsRect().contains(area)) drawFrame(&painter);
 }
 
 void PreviewPanel::resizeEvent(QResizeEvent* event) {

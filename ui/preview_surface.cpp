@@ -1,6 +1,9 @@
 #include "ui/preview_surface.h"
 
+#include <QPointF>
 #include <QRect>
+#include <QTextLayout>
+#include <QTextLine>
 
 #include "ui/fonts.h"
 #include "ui/panel.h"
@@ -53,7 +56,33 @@ void QtPreviewSurface::DrawText(int x, int y, std::string_view text) {
   if (text.empty()) return;
   const QString string = ToQString(text);
   painter_.fillRect(QRect(x, y, Advance(string), metrics_.height()), brush_);
-  painter_.drawText(QPoint(x, y + metrics_.ascent()), string);
+  const int baseline = y + metrics_.ascent();
+  // A soft hyphen ends the one-character line of a layout, where it shows;
+  // drawn as text it does not.
+  if (string.size() != 1 || string[0] == QChar(0x00AD)) {
+    painter_.drawText(QPoint(x, baseline), string);
+    return;
+  }
+  for (const QGlyphRun& run : ShapedCharacter(string[0])) painter_.drawGlyphRun(QPointF(x, baseline), run);
+}
+
+const QList<QGlyphRun>& QtPreviewSurface::ShapedCharacter(QChar character) {
+  const quint64 key = quint64(character.unicode()) | quint64(font_.bold()) << 16 |
+                      quint64(font_.italic()) << 17 | quint64(font_.pointSize()) << 18;
+  auto found = shaped_.find(key);
+  if (found != shaped_.end()) return *found;
+  QTextLayout layout(QString(character), font_, &target_);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  layout.endLayout();
+  QList<QGlyphRun> runs = layout.glyphRuns();
+  // Positions come with the baseline at the line's ascent: move it to 0.
+  for (QGlyphRun& run : runs) {
+    QList<QPointF> positions = run.positions();
+    for (QPointF& position : positions) position.ry() -= line.ascent();
+    run.setPositions(positions);
+  }
+  return *shaped_.insert(key, std::move(runs));
 }
 
 int QtPreviewSurface::TextWidth(std::string_view text) {
@@ -69,7 +98,10 @@ int QtPreviewSurface::Advance(const QString& text) const {
 
 void QtPreviewSurface::FontChanged() {
   painter_.setFont(font_);
-  metrics_ = QFontMetrics(font_, &target_);
+  const int key = font_.pointSize() << 2 | int(font_.bold()) << 1 | int(font_.italic());
+  auto found = metricsByFont_.find(key);
+  if (found == metricsByFont_.end()) found = metricsByFont_.emplace(key, QFontMetrics(font_, &target_)).first;
+  metrics_ = found->second;
 }
 
 }  // namespace vexlor

@@ -5,9 +5,13 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QString>
+#include <unordered_map>
 
 #include "markup/preview.h"
 
@@ -39,12 +43,19 @@ class QtPreviewSurface final : public PreviewSurface {
  private:
   void FontChanged();
   int Advance(const QString& text) const;
+  // The shaped glyphs of one character in the current font, laid out with
+  // its baseline at 0: shaped once per character, face and size, as a name
+  // is drawn one character at a time twenty times a second.
+  const QList<QGlyphRun>& ShapedCharacter(QChar character);
 
   QImage& target_;
   QPainter painter_;
   QColor brush_;
   QFont font_;
   QFontMetrics metrics_;
+  QHash<quint64, QList<QGlyphRun>> shaped_;
+  // The metrics of each face and size used so far: names switch faces often.
+  std::unordered_map<int, QFontMetrics> metricsByFont_;
 };
 
 }  // namespace vexlor
