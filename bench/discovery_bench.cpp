@@ -1,13 +1,16 @@
 // Game discovery in a home of 10,000 files: the games where the Linux ports,
 // ioquake3, iortcw and Steam keep them, among the clutter of a used home
 // (documents, caches, other programs' data, Flatpak apps and a Steam library
-// with many other games). The start-up budget for discovery is 50 ms.
+// with many other games), and with a Wine prefix of a used size. The start-up
+// budget for discovery is 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "discovery/discovery.h"
 
@@ -84,14 +87,43 @@ class Home {
   fs::path root_;
 };
 
-void Discover(benchmark::State& state, bool withGames) {
+// A Wine prefix in the home with a machine registry of 5 MB (a used prefix's
+// size) and a user registry of 1 MB, neither naming a game.
+void AddWinePrefix(const std::string& home) {
+  const auto registry = [](const char* root, std::size_t size) {
+    std::string text = std::string("WINE REGISTRY Version 2\n;; All keys relative to \\\\") + root + "\n\n";
+    for (int i = 0; text.size() < size; ++i)
+      text += "[Software\\\\Classes\\\\CLSID\\\\{" + std::to_string(i) +
+              "}] 1700000000\n#time=1d9a2b3c4d5e6f7\n@=\"Component " + std::to_string(i) +
+              "\"\n\"ThreadingModel\"=\"Both\"\n\n";
+    return text;
+  };
+  const fs::path prefix = fs::path(home) / ".wine";
+  Put(prefix / "system.reg", registry("Machine", 5u << 20));
+  Put(prefix / "user.reg", registry("User\\\\S-1-5-21-0-0-0-1000", 1u << 20));
+  fs::create_directories(prefix / "drive_c");
+  fs::create_directories(prefix / "dosdevices");
+  std::error_code ignored;
+  fs::create_directory_symlink("../drive_c", prefix / "dosdevices/c:", ignored);
+}
+
+void Discover(benchmark::State& state, bool withGames, bool withWine = false) {
   static Home with(true), without(false);
   const Home& home = withGames ? with : without;
+  if (withWine) {
+    static const bool made = (AddWinePrefix(without.Path()), true);
+    benchmark::DoNotOptimize(made);
+  }
   vexlor::DiscoveryInput input;
   input.home = home.Path();
   input.environment = [](const std::string&) { return std::string(); };
+  // The registries are opened at each start too.
+  std::vector<std::unique_ptr<vexlor::RegistryView>> registries;
   std::size_t found = 0;
   for (auto _ : state) {
+    registries = vexlor::OpenRegistryViews(home.Path(), "");
+    input.registries.clear();
+    for (const auto& registry : registries) input.registries.push_back(registry.get());
     const vexlor::FoundGames games = vexlor::FindGames(input);
     found = 0;
     for (const auto& game : games) found += game.has_value();
@@ -102,9 +134,12 @@ void Discover(benchmark::State& state, bool withGames) {
 
 void BM_DiscoveryHomeOf10000FilesWithTheGames(benchmark::State& state) { Discover(state, true); }
 void BM_DiscoveryHomeOf10000FilesWithoutGames(benchmark::State& state) { Discover(state, false); }
+// Run last: it adds the prefix to the home without games.
+void BM_DiscoveryHomeOf10000FilesAndAWinePrefix(benchmark::State& state) { Discover(state, false, true); }
 
 BENCHMARK(BM_DiscoveryHomeOf10000FilesWithTheGames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiscoveryHomeOf10000FilesWithoutGames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiscoveryHomeOf10000FilesAndAWinePrefix)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -90,9 +90,47 @@ bool IsStringType(unsigned type) { return type == 1 || type == 2; }
 
 }  // namespace
 
-std::optional<std::vector<WineRegistry::Value>> WineRegistry::KeyValues(std::string_view keyPath) const {
+std::optional<std::size_t> WineRegistry::KeyStart(std::string_view keyPath) const {
   const std::string_view wanted = StripRoot(keyPath);
-  std::string_view rest = text_;
+  const auto lineAfter = [this](std::size_t at) {
+    const std::size_t lf = text_.find('\n', at);
+    return lf == std::string::npos ? text_.size() : lf + 1;
+  };
+  // Wine writes a key name as it is, except "\" doubled and "]", control
+  // and non-ASCII characters escaped. Such a name is found by comparing the
+  // header lines as they stand, which is much faster than decoding each.
+  bool plain = true;
+  for (const char c : wanted)
+    if (c == ']' || static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+      plain = false;
+  if (plain) {
+    std::string header = "[";
+    for (const char c : wanted) {
+      header += c;
+      if (c == '\\') header += '\\';
+    }
+    header += ']';
+    for (std::size_t at = text_.find('['); at != std::string::npos; at = text_.find('[', at + 1))
+      if ((at == 0 || text_[at - 1] == '\n') &&
+          StartsWithIgnoringCase(std::string_view(text_).substr(at), header))
+        return lineAfter(at);
+    return std::nullopt;
+  }
+  for (std::size_t at = 0; at < text_.size(); at = lineAfter(at)) {
+    if (text_[at] != '[') continue;
+    std::size_t pos = 1;
+    const std::string_view line(text_.data() + at, lineAfter(at) - at);
+    const auto name = ReadEscaped(line, pos, ']');
+    if (name && name->size() == wanted.size() && EqualIgnoringCase(UnicodeToAnsi(*name), wanted))
+      return lineAfter(at);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<WineRegistry::Value>> WineRegistry::KeyValues(std::string_view keyPath) const {
+  const std::optional<std::size_t> start = KeyStart(keyPath);
+  if (!start) return std::nullopt;
+  std::string_view rest = std::string_view(text_).substr(*start);
   const auto nextLine = [&rest] {
     const std::size_t lf = rest.find('\n');
     std::string_view line = rest.substr(0, lf);
@@ -100,18 +138,11 @@ std::optional<std::vector<WineRegistry::Value>> WineRegistry::KeyValues(std::str
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return line;
   };
-  std::optional<std::vector<Value>> values;
+  std::optional<std::vector<Value>> values{std::in_place};
   while (!rest.empty()) {
     const std::string_view physical = nextLine();
-    if (!physical.empty() && physical.front() == '[') {
-      if (values) break;  // the wanted key's lines ended
-      std::size_t pos = 1;
-      const auto name = ReadEscaped(physical, pos, ']');
-      if (name && name->size() == wanted.size() && EqualIgnoringCase(UnicodeToAnsi(*name), wanted))
-        values.emplace();
-      continue;
-    }
-    if (!values || physical.empty()) continue;
+    if (!physical.empty() && physical.front() == '[') break;  // the key's lines ended
+    if (physical.empty()) continue;
     // A line that begins with blanks continues the one before it, which ends
     // with "\" (Wine breaks long byte lists that way).
     std::string line(physical);

@@ -39,6 +39,9 @@ class WineRegistry {
     std::u16string text;  // the data of a string type
   };
   std::optional<std::vector<Value>> KeyValues(std::string_view keyPath) const;
+  // Where the lines after the key's header start; nothing when the key is
+  // missing.
+  std::optional<std::size_t> KeyStart(std::string_view keyPath) const;
 
   std::string text_;
 };
