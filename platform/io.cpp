@@ -50,10 +50,44 @@ std::string ReadWholeFile(InputFile& file) {
   return content;
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view content) {
+FileStamp WriteFileAtomically(const std::string& path, std::string_view content) {
   AtomicFileWriter writer(path);
   writer.Write(content);
   writer.Commit();
+  return writer.Written();
+}
+
+FileChange ChangeSince(const std::string& path, const FileStamp& read) {
+  const std::optional<FileStamp> now = StampOf(path);
+  if (now && !now->SameFile(read) && IsLink(path)) return FileChange::Relinked;
+  return now && *now == read ? FileChange::None : FileChange::Changed;
+}
+
+std::string TempNamePrefix(std::string_view targetName) {
+  // Room for the rest of the name within the 255 bytes a name may have.
+  constexpr std::size_t kKept = 200;
+  std::string prefix = ".";
+  prefix += targetName.substr(0, kKept);
+  prefix += ".vexlor-";
+  return prefix;
+}
+
+bool ParseTempName(std::string_view name, std::string_view prefix, std::uint64_t& pid) {
+  // <prefix><digits>-<6 letters or digits>.tmp
+  if (name.substr(0, prefix.size()) != prefix) return false;
+  name.remove_prefix(prefix.size());
+  std::size_t digits = 0;
+  std::uint64_t value = 0;
+  while (digits < name.size() && digits < 10 && name[digits] >= '0' && name[digits] <= '9')
+    value = value * 10 + static_cast<std::uint64_t>(name[digits++] - '0');
+  if (digits == 0 || name.size() != digits + 1 + 6 + 4 || name[digits] != '-') return false;
+  for (const char c : name.substr(digits + 1, 6)) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum) return false;
+  }
+  if (name.substr(digits + 7) != ".tmp") return false;
+  pid = value;
+  return true;
 }
 
 }  // namespace vexlor

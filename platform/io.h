@@ -3,13 +3,27 @@
 // Every failure raises IoError with a message that says what failed, on which
 // file and why, for example
 //   Cannot open "/games/sam/Players/Player3.plr" for reading: No such file or directory
+// Readers and writers take only regular files: a pipe, a socket, a device or
+// (on Windows) a device name such as "CON" is refused at once, never waited on.
+//
 // Writers never touch the target until the whole new content is safely on
 // disk: they write a temporary file in the same folder and replace the target
-// with it only after the write, flush and sync succeeded.
+// with it only after the write, flush and sync succeeded. Where that rename
+// would change the file itself (a folder the user may not write, a file with
+// more than one name, a file owned by someone else) they write the file in
+// place instead, as the last step, and put the old content back when that
+// write fails.
+//
+// Temporary files are named ".<target name>.vexlor-<process id>-<random>.tmp"
+// and held locked (on Windows: open without sharing) while they are written.
+// Each write first removes its target's temporary files that a crash left
+// behind: those nobody holds and whose writer has ended (or that are older
+// than a minute, when the process id has been reused).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,6 +53,32 @@ std::string ErrorBoxText(const std::string& message);
 // True when a regular file (not a folder) of that name exists.
 bool FileExists(const std::string& path);
 
+// Which file a path leads to and the state of its content: the device and
+// file number (volume and file index on Windows), the size and the time of
+// the last change.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // nanoseconds (100 ns steps on Windows)
+  bool SameFile(const FileStamp& other) const { return device == other.device && file == other.file; }
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file the path leads to now, following links; nothing when
+// no file is there.
+std::optional<FileStamp> StampOf(const std::string& path);
+// True when the path itself is a symbolic link.
+bool IsLink(const std::string& path);
+
+// How the file at a path relates to the one read from it earlier.
+enum class FileChange {
+  None,      // the same file with the same size and time
+  Changed,   // rewritten, replaced or removed since
+  Relinked,  // now a link that leads to another file
+};
+FileChange ChangeSince(const std::string& path, const FileStamp& read);
+
 // A file opened for reading only, in binary mode.
 class InputFile {
  public:
@@ -49,6 +89,8 @@ class InputFile {
 
   const std::string& Path() const { return path_; }
   std::uint64_t Size();
+  // The open file's stamp.
+  FileStamp Stamp();
   // Reads up to `count` bytes; 0 at the end of the file.
   std::size_t ReadSome(char* buffer, std::size_t count);
   // Reads exactly `count` bytes; the end of the file before them is an error.
@@ -69,7 +111,8 @@ std::string ReadWholeFile(InputFile& file);
 // temporary file and leaves the target as it was.
 class AtomicFileWriter {
  public:
-  // Refuses an empty path and an existing read-only target.
+  // Refuses an empty path, a link that leads nowhere, a target that is no
+  // regular file and one the user may not write, before anything is written.
   explicit AtomicFileWriter(const std::string& target);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -78,20 +121,36 @@ class AtomicFileWriter {
   void Write(const char* data, std::size_t count);
   void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
   // Flushes and syncs the temporary file, gives it the target's permissions
-  // and puts it in the target's place.
+  // and puts it in the target's place (or writes the target in place).
   void Commit();
+  // The stamp of the file written, once Commit() returned.
+  const FileStamp& Written() const { return written_; }
 
  private:
   void Discard() noexcept;
+  void CommitInPlace();
 
   std::string target_;  // the file finally replaced (a link's destination)
   std::string shown_;   // the name the caller gave, for messages
   std::string temp_;
   void* handle_ = nullptr;
   bool committed_ = false;
+  bool inPlace_ = false;  // the target itself is open in handle_
+  std::string pending_;   // in place: the content, written at Commit()
+  FileStamp written_;
 };
 
-// Replaces the file's content with `content` through AtomicFileWriter.
-void WriteFileAtomically(const std::string& path, std::string_view content);
+// Replaces the file's content with `content` through AtomicFileWriter and
+// returns the written file's stamp.
+FileStamp WriteFileAtomically(const std::string& path, std::string_view content);
+
+// The temporary-file names of the writers (shared by both systems): the
+// prefix every temporary file of a target's name starts with, and whether
+// `name` is one of them, with the process id of its writer.
+std::string TempNamePrefix(std::string_view targetName);
+bool ParseTempName(std::string_view name, std::string_view prefix, std::uint64_t& pid);
+// How old an unheld temporary file of a running process id must be before it
+// counts as left behind.
+inline constexpr int kStaleTempSeconds = 60;
 
 }  // namespace vexlor

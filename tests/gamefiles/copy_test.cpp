@@ -72,20 +72,28 @@ TEST(CopyBinaryFile, ACopyStoppedHalfWayLeavesTheEarlierBackup) {
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"Controls0.ctl", "Controls0.ctl_Backup"}));
 }
 
-TEST(CopyBinaryFile, ABackupInAFolderItMayNotWriteIntoLeavesTheEarlierBackup) {
+TEST(CopyBinaryFile, ABackupInAFolderItMayNotWriteIntoIsWrittenInPlaceOrRefused) {
   ScratchDir dir;
   std::filesystem::create_directory(dir.Path("Players"));
   const std::string source = dir.Path("Players/Player0.plr");
   const std::string backup = source + "_Backup";
-  PutFile(source, Bytes(300));
+  const std::string other = dir.Path("Players/Player1.plr");
+  PutFile(source, Bytes(3000));
+  PutFile(other, "no backup yet");
   PutFile(backup, "earlier backup");
   filetest::MakeFolderReadOnly(dir.Path("Players"), backup);
   std::filesystem::permissions(source, std::filesystem::perms(0644));
-  const auto outcome = filetest::RunUnprivileged([&] { CopyBinaryFile(source, backup); });
+  std::filesystem::permissions(other, std::filesystem::perms(0644));
+  // The earlier backup is writable: it is written in place.
+  auto outcome = filetest::RunUnprivileged([&] { CopyBinaryFile(source, backup); });
+  EXPECT_FALSE(outcome.ioError) << outcome.message;
+  EXPECT_EQ(FileBytes(backup), Bytes(3000));
+  // A backup that does not exist yet cannot be made in that folder.
+  outcome = filetest::RunUnprivileged([&] { CopyBinaryFile(other, other + "_Backup"); });
   EXPECT_TRUE(outcome.ioError) << outcome.message;
-  EXPECT_EQ(outcome.message, "Cannot write \"" + backup + "\": Permission denied");
-  EXPECT_EQ(FileBytes(backup), "earlier backup");
-  EXPECT_EQ(dir.Names("Players"), (std::set<std::string>{"Player0.plr", "Player0.plr_Backup"}));
+  EXPECT_EQ(outcome.message, "Cannot write \"" + other + "_Backup\": Permission denied");
+  EXPECT_EQ(dir.Names("Players"),
+            (std::set<std::string>{"Player0.plr", "Player0.plr_Backup", "Player1.plr"}));
 }
 
 #endif  // !_WIN32

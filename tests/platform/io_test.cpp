@@ -181,22 +181,43 @@ TEST(AtomicFileWriter, AWriteStoppedHalfWayByTheFileSizeLimitLeavesTheOldFile) {
   EXPECT_EQ(dir.Names(), std::set<std::string>{"Controls0.ctl"});
 }
 
-TEST(AtomicFileWriter, AFolderItMayNotWriteIntoLeavesTheOldFile) {
+TEST(AtomicFileWriter, AWritableFileInAFolderItMayNotWriteIntoIsWrittenInPlace) {
   ScratchDir dir;
   std::filesystem::create_directory(dir.Path("ro"));
   const std::string path = dir.Path("ro/Player1.plr");
   const std::string original = AllBytes();
   PutFile(path, original);
   filetest::MakeFolderReadOnly(dir.Path("ro"), path);
+  const ino_t inode = filetest::InodeOf(path);
 
-  const auto outcome = filetest::RunUnprivileged([&] {
-    if (ReadWholeFile(path) != original) throw std::runtime_error("the child cannot see the file");
-    WriteFileAtomically(path, "replacement");
-  });
-  EXPECT_TRUE(outcome.ioError) << outcome.message;
-  EXPECT_EQ(outcome.message, "Cannot write \"" + path + "\": Permission denied");
-  EXPECT_EQ(FileBytes(path), original);
+  // Shorter and longer than the old content: the rest is cut off or added.
+  for (const std::string& content : {std::string("replacement"), AllBytes(3)}) {
+    const auto outcome = filetest::RunUnprivileged([&] {
+      if (ReadWholeFile(path) != original && ReadWholeFile(path) != "replacement")
+        throw std::runtime_error("the child cannot see the file");
+      WriteFileAtomically(path, content);
+    });
+    EXPECT_FALSE(outcome.ioError) << outcome.message;
+    EXPECT_EQ(FileBytes(path), content);
+  }
+  EXPECT_EQ(filetest::InodeOf(path), inode);
   EXPECT_EQ(dir.Names("ro"), std::set<std::string>{"Player1.plr"});
+
+  // A new file cannot be made there.
+  const std::string fresh = dir.Path("ro/Player2.plr");
+  const auto outcome = filetest::RunUnprivileged([&] { WriteFileAtomically(fresh, "new"); });
+  EXPECT_EQ(outcome.message, "Cannot write \"" + fresh + "\": Permission denied");
+
+  // The file-size limit stops an in-place write before it begins; the old
+  // content stays whole.
+  const auto limited = filetest::RunUnprivileged([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit r{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &r) != 0) throw std::runtime_error("cannot set the file-size limit");
+    WriteFileAtomically(path, AllBytes(40));
+  });
+  EXPECT_EQ(limited.message, "Cannot write \"" + path + "\": File too large");
+  EXPECT_EQ(FileBytes(path), AllBytes(3));
 }
 
 #endif  // !_WIN32

@@ -66,6 +66,12 @@ inline unsigned ModeOf(const std::string& path) {
   return st.st_mode & 07777;
 }
 
+inline ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
+  return st.st_ino;
+}
+
 // How a body run in a child ended.
 struct ChildOutcome {
   bool ioError = false;  // the body raised IoError
@@ -73,7 +79,10 @@ struct ChildOutcome {
 };
 
 // Runs `setup` and then `body` in a forked child and reports how the body ended.
-inline ChildOutcome RunInChild(const std::function<void()>& setup, const std::function<void()>& body) {
+// A child still running after `seconds` is ended, so a body that blocks for
+// good (a read waiting on a pipe) fails the test instead of hanging it.
+inline ChildOutcome RunInChild(const std::function<void()>& setup, const std::function<void()>& body,
+                               unsigned seconds = 30) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) throw std::runtime_error("cannot make a pipe");
   const pid_t pid = ::fork();
@@ -82,6 +91,7 @@ inline ChildOutcome RunInChild(const std::function<void()>& setup, const std::fu
     ::close(pipe_fds[0]);
     char kind = 'x';
     std::string text;
+    ::alarm(seconds);
     try {
       setup();
       body();
@@ -105,8 +115,14 @@ inline ChildOutcome RunInChild(const std::function<void()>& setup, const std::fu
   ::close(pipe_fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return {false, "the child hung"};
   if (report.empty()) return {false, "the child ended without a report, status " + std::to_string(status)};
   return {report[0] == 'e', report.substr(1)};
+}
+
+// Runs `body` in a child that is ended when it hangs.
+inline ChildOutcome RunGuarded(const std::function<void()>& body) {
+  return RunInChild([] {}, body, 10);
 }
 
 // Runs `body` where no file may grow beyond `limit` bytes: a write past it
