@@ -23,7 +23,7 @@ bool UnitFiles::ReadConfigFile(const std::string& path, std::string& name) {
   if (path.empty()) return false;
 
   // The kept lines stay in the file's own buffer, moved to its front.
-  const std::string_view text = OtherLines.AdoptFileBytes(ReadTextFile(path));
+  const std::string_view text = OtherLines.AdoptFileBytes(ReadTextFile(path, &linesSource.stamp));
   linesFileSize = text.size();
   LineEndCount ends;
   LineReader lines(text);
@@ -79,11 +79,12 @@ void UnitFiles::CheckConfigFileWrite(const std::string& path, const std::string&
     ThrowIoError(refused, "the name line would be " + std::to_string(lineBytes) +
                               " bytes long, and the game reads at most " + std::to_string(Q3LineLimit) +
                               " bytes of a line as one command");
+  ByteCount size;
+  EndedLines<ByteCount> lines(size, PrevailingLineEnd);
+  EmitConfigLines(lines, name);
+  RequireReadableSize(path, size.bytes);
   // A file the older engines ran must stay small enough for them to run it.
   if (linesFileSize <= Q3ConfigLimit) {
-    ByteCount size;
-    EndedLines<ByteCount> lines(size, PrevailingLineEnd);
-    EmitConfigLines(lines, name);
     if (size.bytes > Q3ConfigLimit)
       ThrowIoError(refused, "the file would grow to " + std::to_string(size.bytes) +
                                 " bytes, and Quake III Arena 1.32 and Return to Castle Wolfenstein skip a "
@@ -92,12 +93,14 @@ void UnitFiles::CheckConfigFileWrite(const std::string& path, const std::string&
   }
 }
 
-void UnitFiles::WriteConfigFile(const std::string& path, const std::string& name) {
+bool UnitFiles::WriteConfigFile(const std::string& path, const std::string& name, const BeforeWrite& before) {
   CheckConfigFileWrite(path, name);
   TextFileWriter out(path);
+  if (!ReadyToWrite(path, linesSource, before)) return false;
   EndedLines<TextFileWriter> lines(out, PrevailingLineEnd);
   EmitConfigLines(lines, name);
-  out.Commit();
+  linesSource.stamp = out.Commit();
+  return true;
 }
 
 }  // namespace vexlor

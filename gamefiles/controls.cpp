@@ -77,7 +77,7 @@ bool UnitFiles::ReadControlsFile(const std::string& path) {
   if (path.empty()) return false;
 
   // The kept lines stay in the file's own buffer, moved to its front.
-  const std::string_view text = OtherLines.AdoptFileBytes(ReadTextFile(path));
+  const std::string_view text = OtherLines.AdoptFileBytes(ReadTextFile(path, &linesSource.stamp));
   // Room for every block at once: no moving of blocks while the list grows.
   std::size_t blockCount = 0;
   for (LineReader scan(text); scan.HasText();)
@@ -151,13 +151,15 @@ void UnitFiles::CheckControlsFileWrite(const std::string& path) const {
                                   " bytes, and the game reads at most " + std::to_string(SamLineLimit) +
                                   " bytes of a line");
   }
+  ByteCount size;
+  EndedLines<ByteCount> lines(size, PrevailingLineEnd);
+  EmitControlsLines(lines);
+  RequireReadableSize(path, size.bytes);
 }
 
-void UnitFiles::WriteControlsFile(const std::string& path) {
-  CheckControlsFileWrite(path);
+template <class Out>
+void UnitFiles::EmitControlsLines(EndedLines<Out>& out) const {
   const TalkList& talks = keys_.Talks();
-  TextFileWriter file(path);
-  EndedLines<TextFileWriter> out(file, PrevailingLineEnd);
   for (std::size_t i = 0; i < talks.Count(); ++i) {
     const auto index = static_cast<std::ptrdiff_t>(i);
     const QELTTalk& talk = talks.Talk(index);
@@ -168,7 +170,16 @@ void UnitFiles::WriteControlsFile(const std::string& path) {
     EmitBlock(out, BlockLineEnds, c.Name, c.Key1, c.Key2, "", c.Pressed, "", c.Released);
   for (std::size_t i = 0; i < OtherLines.size(); ++i) out.Line(OtherLineEnds[i], OtherLines[i]);
   out.Finish();
-  file.Commit();
+}
+
+bool UnitFiles::WriteControlsFile(const std::string& path, const BeforeWrite& before) {
+  CheckControlsFileWrite(path);
+  TextFileWriter file(path);
+  if (!ReadyToWrite(path, linesSource, before)) return false;
+  EndedLines<TextFileWriter> out(file, PrevailingLineEnd);
+  EmitControlsLines(out);
+  linesSource.stamp = file.Commit();
+  return true;
 }
 
 }  // namespace vexlor

@@ -23,11 +23,28 @@ void UnitFiles::RequireKeptLines(LinesKind kind, const char* what, const std::st
 
 void UnitFiles::StartLinesRead(LinesKind kind, const std::string& path) {
   linesKind = kind;
-  linesSource = {path, false};
+  linesSource = {path, false, {}};
   linesFileSize = 0;
   OtherLines.clear();
   std::vector<LineEnd>().swap(OtherLineEnds);
   PrevailingLineEnd = LineEnd::Lf;
+}
+
+void UnitFiles::RequireReadableSize(const std::string& path, std::uint64_t size) {
+  if (size > MaxTextFileSize) ThrowTextFileTooLarge("Cannot write " + Quoted(path), "it would be");
+}
+
+bool UnitFiles::ReadyToWrite(const std::string& path, const KeptSource& kept, const BeforeWrite& before) {
+  const FileChange change = ChangeSince(path, kept.stamp);
+  if (change == FileChange::Relinked)
+    ThrowIoError("Cannot write " + Quoted(path),
+                 "it has been replaced by a link to another file since it was read");
+  const bool changed = change == FileChange::Changed;
+  if (!before) {
+    if (changed) ThrowIoError("Cannot write " + Quoted(path), "it has changed since it was read");
+    return true;
+  }
+  return before(path, changed);
 }
 
 }  // namespace vexlor

@@ -35,12 +35,17 @@ bool UnitFiles::ReadPlayerFile(const std::string& path, std::string& name) {
   // Until this read succeeds, what is kept no longer stands for this file's
   // content: a profile that turned missing or short is never written back.
   if (profileSource.path == path) profileSource.ok = false;
+  profileRefusal = "there is no file name";
   if (path.empty()) return false;
   // Read access is all a read needs, so a read-only profile still opens.
   InputFile file(path);
   try {
-    const std::uint64_t size = file.Size();
-    if (size <= kHeaderSize) return false;
+    const FileStamp stamp = file.Stamp();
+    const std::uint64_t size = stamp.size;
+    if (size <= kHeaderSize) {
+      profileRefusal = "the file is too short for a player profile";
+      return false;
+    }
     if (size > kSizeLimit)
       ThrowIoError("Cannot read " + Quoted(path), "the file is too large for a player profile");
 
@@ -49,7 +54,9 @@ bool UnitFiles::ReadPlayerFile(const std::string& path, std::string& name) {
     ProfileHeader.HeadWord = ReadLe32(header);
     ProfileHeader.NameLength = ReadLe32(header + 4);
     if (ProfileHeader.NameLength >= kNameLimit) {
-      profileSource = {path, false};
+      profileSource = {path, false, stamp};
+      profileRefusal = "the name length in its header (" + std::to_string(ProfileHeader.NameLength) +
+                       ") is not that of a player profile";
       return false;
     }
 
@@ -59,12 +66,13 @@ bool UnitFiles::ReadPlayerFile(const std::string& path, std::string& name) {
     file.ReadExact(tail.data(), tail.size());
 
     ProfileTail = std::move(tail);
-    profileSource = {path, true};
+    profileSource = {path, true, stamp};
+    profileRefusal.clear();
     name = std::move(stored);
     return true;
   } catch (const IoError&) {
     // What is kept now does not all come from this file: never write it back there.
-    profileSource = {path, false};
+    profileSource = {path, false, {}};
     throw;
   }
 }
@@ -77,9 +85,12 @@ void UnitFiles::CheckPlayerFileWrite(const std::string& path, const std::string&
     ThrowIoError("Cannot write " + Quoted(path), "the player profile could not be read from it");
   if (name.size() > std::numeric_limits<std::uint32_t>::max())
     ThrowIoError("Cannot write " + Quoted(path), "the name is too long");
+  // The reader takes files of up to kSizeLimit bytes.
+  if (kHeaderSize + name.size() + ProfileTail.size() > kSizeLimit)
+    ThrowIoError("Cannot write " + Quoted(path), "it would be too large for a player profile");
 }
 
-void UnitFiles::WritePlayerFile(const std::string& path, const std::string& name) {
+bool UnitFiles::WritePlayerFile(const std::string& path, const std::string& name, const BeforeWrite& before) {
   CheckPlayerFileWrite(path, name);
   ProfileHeader.NameLength = static_cast<std::uint32_t>(name.size());
   std::string content;
@@ -88,7 +99,12 @@ void UnitFiles::WritePlayerFile(const std::string& path, const std::string& name
   AppendLe32(content, ProfileHeader.NameLength);
   content += name;
   content += ProfileTail;
-  WriteFileAtomically(path, content);
+  AtomicFileWriter out(path);
+  if (!ReadyToWrite(path, profileSource, before)) return false;
+  out.Write(content);
+  out.Commit();
+  profileSource.stamp = out.Written();
+  return true;
 }
 
 }  // namespace vexlor

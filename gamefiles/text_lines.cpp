@@ -12,17 +12,22 @@ namespace vexlor {
 namespace {
 
 [[noreturn]] void ThrowTooLarge(const std::string& path) {
-  ThrowIoError("Cannot read " + Quoted(path),
-               "the file is too large (over " + std::to_string(MaxTextFileSize / (1024 * 1024)) + " MB)");
+  ThrowTextFileTooLarge("Cannot read " + Quoted(path), "the file is");
 }
 
 }  // namespace
 
+void ThrowTextFileTooLarge(const std::string& what, const char* it) {
+  ThrowIoError(
+      what, std::string(it) + " too large (over " + std::to_string(MaxTextFileSize / (1024 * 1024)) + " MB)");
+}
+
 FileBytes::FileBytes(std::size_t capacity)
     : data_(std::make_unique_for_overwrite<char[]>(capacity)), capacity_(capacity) {}
 
-FileBytes ReadTextFile(const std::string& path) {
+FileBytes ReadTextFile(const std::string& path, FileStamp* stamp) {
   InputFile file(path);
+  if (stamp) *stamp = file.Stamp();
   const std::uint64_t size = file.Size();
   if (size > MaxTextFileSize) ThrowTooLarge(path);
   // One byte more than the size, to notice a file that grew meanwhile.
@@ -54,10 +59,11 @@ TextFileWriter& TextFileWriter::WriteThrough(std::string_view bytes) {
   return *this;
 }
 
-void TextFileWriter::Commit() {
+FileStamp TextFileWriter::Commit() {
   file_.Write(buffer_);
   buffer_.clear();
   file_.Commit();
+  return file_.Written();
 }
 
 const char* LineBreakIn(std::string_view value) {

@@ -43,8 +43,13 @@ class FileBytes {
   std::size_t capacity_ = 0;
 };
 
-// The whole content of a text file of at most MaxTextFileSize bytes.
-FileBytes ReadTextFile(const std::string& path);
+// The whole content of a text file of at most MaxTextFileSize bytes, and the
+// file's stamp when `stamp` is given.
+FileBytes ReadTextFile(const std::string& path, FileStamp* stamp = nullptr);
+
+// Raises IoError "<what>: <it> too large (over 32 MB)" ("the file is" when
+// read, "it would be" for a write).
+[[noreturn]] void ThrowTextFileTooLarge(const std::string& what, const char* it);
 
 // What ended a line in a file: nothing (the file's last line), LF or CR LF.
 enum class LineEnd : std::uint8_t { None, Lf, CrLf };
@@ -84,8 +89,9 @@ class TextFileWriter {
     buffer_ += bytes;
     return *this;
   }
-  // Writes what is left and puts the file in place (AtomicFileWriter::Commit).
-  void Commit();
+  // Writes what is left and puts the file in place (AtomicFileWriter::Commit);
+  // returns the written file's stamp.
+  FileStamp Commit();
 
  private:
   TextFileWriter& WriteThrough(std::string_view bytes);

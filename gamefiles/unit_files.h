@@ -16,10 +16,16 @@
 //
 // The text writers keep each kept line's own line end; lines they make take
 // the line end most lines of the file read had.
+//
+// A writer makes every check first; only then does it run the caller's
+// BeforeWrite step (the question whether to overwrite a file that changed
+// since it was read, the backup) and write, so a refused write leaves the
+// backup as it was.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +55,14 @@ struct TControl {
 struct KeptSource {
   std::string path;  // the path the reader was given
   bool ok = false;   // the read ran to its end and returned true
+  FileStamp stamp;   // the file as it was read (or as written since)
 };
+
+// The step a writer runs after its checks passed, right before it writes
+// `path`: `changed` tells that the file is no longer the one read (rewritten,
+// replaced or removed since). Returning false stops the write; nothing is
+// written. Without such a step, a changed file is refused with an IoError.
+using BeforeWrite = std::function<bool(const std::string& path, bool changed)>;
 
 // Which reader filled OtherLines last.
 enum class LinesKind { None, Controls, Config };
@@ -69,25 +82,28 @@ class UnitFiles {
   // Player profile.
   bool ReadPlayerFile(const std::string& path, std::string& name);
   void CheckPlayerFileWrite(const std::string& path, const std::string& name) const;
-  void WritePlayerFile(const std::string& path, const std::string& name);
+  // Each writer returns false when its BeforeWrite step stopped it.
+  bool WritePlayerFile(const std::string& path, const std::string& name, const BeforeWrite& before = {});
 
   // Controls file: fills the TalkList, OtherControls and OtherLines and
   // rebuilds the KeyList of the UnitKeys given at construction. Talk texts
   // are read and written as strings of the game's shell.
   bool ReadControlsFile(const std::string& path);
   void CheckControlsFileWrite(const std::string& path) const;
-  void WriteControlsFile(const std::string& path);
+  bool WriteControlsFile(const std::string& path, const BeforeWrite& before = {});
 
   // Engine configuration file. The name line is always written in the seta
   // form: a plain "name" line never takes effect at the game's start.
   bool ReadConfigFile(const std::string& path, std::string& name);
   void CheckConfigFileWrite(const std::string& path, const std::string& name) const;
-  void WriteConfigFile(const std::string& path, const std::string& name);
+  bool WriteConfigFile(const std::string& path, const std::string& name, const BeforeWrite& before = {});
 
   // Kept parts of the profile read last.
   TProfileHeader ProfileHeader;
   std::string ProfileTail;
   KeptSource profileSource;
+  // Why the last ReadPlayerFile returned false; empty after a read.
+  std::string profileRefusal;
 
   // How the game writes the six lines of a binding block.
   static constexpr std::array<LineEnd, 6> GameBlockLineEnds = {LineEnd::Lf,   LineEnd::Lf,   LineEnd::Lf,
@@ -116,6 +132,14 @@ class UnitFiles {
   // Starts a kept-lines read of `kind` from `path`: empties the kept lines
   // and their line ends.
   void StartLinesRead(LinesKind kind, const std::string& path);
+  // Refuses a text file of more bytes than its reader takes.
+  static void RequireReadableSize(const std::string& path, std::uint64_t size);
+  // The last checks of a write into `path`, read as `kept`: a path that now
+  // leads through a link to another file is refused; then `before` runs.
+  static bool ReadyToWrite(const std::string& path, const KeptSource& kept, const BeforeWrite& before);
+  // Emits the controls file's lines to `out`.
+  template <class Out>
+  void EmitControlsLines(EndedLines<Out>& out) const;
   // Emits the configuration file's lines for `name` to `lines`.
   template <class Out>
   void EmitConfigLines(EndedLines<Out>& lines, const std::string& name) const;
