@@ -1,10 +1,18 @@
 // Program entry: the application object and the one window.
 #include <QApplication>
 #include <QIcon>
+#ifndef _WIN32
+#include <csignal>
+#endif
 
 #include "ui/form_vexlor.h"
 
 int main(int argc, char* argv[]) {
+#ifndef _WIN32
+  // A file-size limit on the process makes a write past it fail with "File
+  // too large", shown in the error box, instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   QApplication app(argc, argv);
   vexlor::TFormVexlor window;
   app.setWindowIcon(window.windowIcon());

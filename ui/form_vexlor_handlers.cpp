@@ -55,6 +55,7 @@ constexpr std::string_view kTalkNamePrefix = "QELT Talk ";
 constexpr std::string_view kNewTalkName = "New";
 constexpr std::string_view kNoKey = "None";
 constexpr const char* kBackupSuffix = "_Backup";
+constexpr const char* kChangedQuestion = " has changed since it was loaded: overwrite it?";
 
 // The display names of the engine games, in engine game order.
 constexpr std::array<const char*, 3> Q3GameNames = {"Quake III Arena", "Quake III Team Arena",
@@ -298,6 +299,9 @@ void TFormVexlor::RadioQ3EngineEnter() { RadioQ3EngineClick(); }
 
 void TFormVexlor::ComboFilesClick() {
   SetEditNameText(QString());
+  // Why a profile was refused: said in the error box once the window shows
+  // the (empty) source, so the player never takes it for an empty name.
+  std::string refusal;
   const std::string path = BrowserPath(*this);
   browserClicked_ = path;
   const std::string extension = ExtensionOf(path);
@@ -307,7 +311,7 @@ void TFormVexlor::ComboFilesClick() {
     talkEditing = false;
     q3Mode = false;
     std::string name;
-    files.ReadPlayerFile(path, name);
+    if (!files.ReadPlayerFile(path, name)) refusal = files.profileRefusal;
     SetEditNameBytes(name);
   } else if (extension == ".ctl") {
     SourceKind = TSourceKind::ControlsFile;
@@ -329,6 +333,7 @@ void TFormVexlor::ComboFilesClick() {
   }
   UpdateTalkGroup();
   ShowEditPage();
+  if (!refusal.empty()) ThrowIoError("Cannot load " + Quoted(path) + " as a player profile", refusal);
 }
 
 void TFormVexlor::ShowEditPage() {
@@ -455,26 +460,30 @@ void TFormVexlor::ButtonSaveClick() {
                     " has been selected on the Files page since " + Quoted(loaded.path) + " was loaded.");
     return std::string();
   };
-  // Each write clears its flag only once it has returned. Every write is
-  // checked before anything is written, its backup included, so a refused
-  // save (the check raises why) leaves every file and backup as it was.
-  auto saveProfile = [&](const std::string& path, const std::string& name) {
-    files.CheckPlayerFileWrite(path, name);
+  // Each write clears its flag only once it has returned. A writer runs
+  // the step below only after all its checks passed, so a refused write
+  // leaves the earlier backup as it was. A file that changed since it was
+  // read (the game or another copy of the program wrote it) is overwritten
+  // only when the player says so; No ends the save, keeping the file and the
+  // edits.
+  bool stopped = false;
+  const BeforeWrite beforeWrite = [this, &stopped](const std::string& path, bool changed) {
+    if (changed &&
+        !Dialogs::AskYesNo(this, PathToQString(Quoted(path)) + QString::fromLatin1(kChangedQuestion))) {
+      stopped = true;
+      return false;
+    }
     BackupIfEnabled(path);
-    files.WritePlayerFile(path, name);
-    nameModified = false;
+    return true;
+  };
+  auto saveProfile = [&](const std::string& path, const std::string& name) {
+    if (files.WritePlayerFile(path, name, beforeWrite)) nameModified = false;
   };
   auto saveControls = [&](const std::string& path) {
-    files.CheckControlsFileWrite(path);
-    BackupIfEnabled(path);
-    files.WriteControlsFile(path);
-    talkModified = false;
+    if (files.WriteControlsFile(path, beforeWrite)) talkModified = false;
   };
   auto saveConfig = [&](const std::string& path, const std::string& name) {
-    files.CheckConfigFileWrite(path, name);
-    BackupIfEnabled(path);
-    files.WriteConfigFile(path, name);
-    nameModified = false;
+    if (files.WriteConfigFile(path, name, beforeWrite)) nameModified = false;
   };
   switch (SourceKind) {
     case TSourceKind::None: break;
@@ -487,7 +496,7 @@ void TFormVexlor::ButtonSaveClick() {
       if (nameModified) files.CheckPlayerFileWrite(profile, playerName);
       if (talkModified) files.CheckControlsFileWrite(controls);
       if (nameModified) saveProfile(profile, playerName);
-      if (talkModified) saveControls(controls);
+      if (talkModified && !stopped) saveControls(controls);
       break;
     }
     case TSourceKind::Q3Game: {
@@ -511,6 +520,7 @@ void TFormVexlor::ButtonSaveClick() {
       break;
     }
   }
+  if (stopped) return;
   EditName->setModified(false);
   PageMenuChange();
 }

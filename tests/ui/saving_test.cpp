@@ -273,13 +273,18 @@ class SavingTest : public QObject {
     auto w = tree.Open();
     ShowPage(*w, 2);
 
-    // A refused profile (name length 300) clicked, then a name typed.
+    // A refused profile (name length 300) clicked: the error box says why.
     ClickFile(*w, "Player2.plr");
     QCOMPARE(w->EditName->text(), QString());
+    QCOMPARE(tree.Dialog().errors.size(), 1);
+    QCOMPARE(tree.Dialog().errors[0], "Cannot load \"" + tree.Path("games/tfe/Players/Player2.plr") +
+                                          "\" as a player profile: the name length in its header (300) is "
+                                          "not that of a player profile.");
+    // Then a name typed: Save refuses it and says so.
     Type(*w, "Typed");
     Save(*w);
-    QCOMPARE(tree.Dialog().errors.size(), 1);
-    QVERIFY(tree.Dialog().errors[0].contains("Player2.plr"));
+    QCOMPARE(tree.Dialog().errors.size(), 2);
+    QVERIFY(tree.Dialog().errors[1].contains("Player2.plr"));
     QVERIFY(w->nameModified);
     QVERIFY(w->EditName->isModified());
     // A refused write makes no backup and leaves the file untouched.
@@ -293,9 +298,11 @@ class SavingTest : public QObject {
     ClickFile(*w, "game.cfg");
     ClickFile(*w, "Player1.plr");
     QCOMPARE(w->EditName->text(), QString());
+    QCOMPARE(tree.Dialog().errors.size(), 3);
+    QVERIFY(tree.Dialog().errors[2].endsWith(": the file is too short for a player profile."));
     Type(*w, "Stale");
     Save(*w);
-    QCOMPARE(tree.Dialog().errors.size(), 2);
+    QCOMPARE(tree.Dialog().errors.size(), 4);
     QCOMPARE(tree.Bytes("games/tfe/Players/Player1.plr"), std::string("PLC4"));
   }
 

@@ -1,0 +1,182 @@
+// Saving files that changed on disk after the window loaded them: the game
+// rewrote them on exit, another copy of the program saved them, or they were
+// replaced by a link. The player is asked before such a file is overwritten;
+// a refused save leaves the earlier backup as it was.
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QThread>
+#include <QToolButton>
+#include <QtTest>
+#include <functional>
+
+#include "platform/io.h"
+#include "tests/ui/game_tree.h"
+
+using namespace vexlor;
+using namespace vexlor::testing;
+
+namespace {
+
+const QString kProfile = "games/tfe/Players/Player0.plr";
+const QString kControls = "games/tfe/Controls/Controls0.ctl";
+const QString kQ3Config = "games/q3a/baseq3/q3config.cfg";
+
+void Save(TFormVexlor& w) { w.ButtonSave->click(); }
+
+// One file kind the window writes: the file, how the player loads and edits
+// it, and what another program writes into it meanwhile.
+struct Source {
+  const char* what;
+  QString file;
+  std::function<void(TFormVexlor&)> edit;
+  std::string theirs;
+  std::function<bool(const TFormVexlor&)> modified;
+  std::string mine;  // a part of the content Save writes
+};
+
+QList<Source> Sources() {
+  return {
+      {"profile", kProfile,
+       [](TFormVexlor& w) {
+         ClickItem(w.RadioSamPlayer, 0);
+         Retype(w, "Mine");
+       },
+       ProfileBytes("Theirs"), [](const TFormVexlor& w) { return w.nameModified; }, "Mine"},
+      {"controls file", kControls,
+       [](TFormVexlor& w) {
+         ClickItem(w.RadioSamPlayer, 0);
+         w.ButtonTalkAdd->click();
+         Type(w, "Mine");
+       },
+       ControlsBytes({{"QELT Talk Game", "G", "Game"}}), [](const TFormVexlor& w) { return w.talkModified; },
+       "say(\"Mine\")"},
+      {"configuration file", kQ3Config,
+       [](TFormVexlor& w) {
+         ShowPage(w, 1);
+         ClickItem(w.RadioQ3Engine, 0);
+         Retype(w, "Mine");
+       },
+       ConfigBytes("seta name \"Game\""), [](const TFormVexlor& w) { return w.nameModified; },
+       "name \"Mine\""},
+  };
+}
+
+QString ChangedQuestion(const GameTree& tree, const QString& file) {
+  return "\"" + tree.Path(file) + "\" has changed since it was loaded: overwrite it?";
+}
+
+}  // namespace
+
+class ChangedFilesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void aFileChangedSinceItWasLoadedIsOverwrittenOnlyAfterYes() {
+    for (const Source& source : Sources()) {
+      GameTree tree;
+      tree.files[source.file + "_Backup"] = "earlier backup";
+      auto w = tree.Open();
+      source.edit(*w);
+      const QString shown = w->EditName->text();
+      PutFile(tree.Path(source.file), source.theirs);
+
+      // No: the file, its backup and the edits stay as they are.
+      Save(*w);
+      QCOMPARE(tree.Dialog().questions, QStringList{ChangedQuestion(tree, source.file)});
+      QCOMPARE(tree.Bytes(source.file), source.theirs);
+      QCOMPARE(tree.Bytes(source.file + "_Backup"), std::string("earlier backup"));
+      QVERIFY2(source.modified(*w), source.what);
+      QVERIFY(w->EditName->isModified());
+      QCOMPARE(w->EditName->text(), shown);
+      QVERIFY(tree.Dialog().errors.isEmpty());
+
+      // Yes: written after the backup of what the other program wrote.
+      tree.Dialog().answers.push_back(true);
+      Save(*w);
+      QCOMPARE(tree.Dialog().questions.size(), 2);
+      QVERIFY2(tree.Bytes(source.file).find(source.mine) != std::string::npos, source.what);
+      QCOMPARE(tree.Bytes(source.file + "_Backup"), source.theirs);
+      QVERIFY(!source.modified(*w));
+      QVERIFY(tree.Dialog().errors.isEmpty());
+    }
+  }
+
+  void twoCopiesOfTheProgramSavingOneProfile() {
+    GameTree tree;
+    auto first = tree.Open();
+    auto second = tree.world.MakeWindow();
+    second->show();
+    ClickItem(first->RadioSamPlayer, 0);
+    ClickItem(second->RadioSamPlayer, 0);
+    Retype(*first, "First");
+    Retype(*second, "Second");
+    Save(*first);
+    QVERIFY(tree.Dialog().questions.isEmpty());
+    QCOMPARE(tree.Bytes(kProfile).substr(8, 5), std::string("First"));
+    // The second copy loaded the profile before the first saved it.
+    Save(*second);
+    QCOMPARE(tree.Dialog().questions, QStringList{ChangedQuestion(tree, kProfile)});
+    QCOMPARE(tree.Bytes(kProfile).substr(8, 5), std::string("First"));
+    QVERIFY(second->nameModified);
+    // After it loads the profile again, its save asks nothing.
+    ClickItem(second->RadioSamPlayer, 1);
+    ClickItem(second->RadioSamPlayer, 0);
+    Retype(*second, "Second");
+    Save(*second);
+    QCOMPARE(tree.Dialog().questions.size(), 1);
+    QCOMPARE(tree.Bytes(kProfile).substr(8, 6), std::string("Second"));
+  }
+
+  void aFileSavedFromTheBrowserTwiceAsksNothing() {
+    GameTree tree;
+    auto w = tree.Open();
+    ShowPage(*w, 2);
+    ClickFile(*w, "Player1.plr");
+    Type(*w, "A");
+    Save(*w);
+    Type(*w, "B");
+    Save(*w);
+    QVERIFY(tree.Dialog().questions.isEmpty());
+    QVERIFY(tree.Dialog().errors.isEmpty());
+    QCOMPARE(tree.Bytes("games/tfe/Players/Player1.plr").substr(8, 7), std::string("PlainAB"));
+    QCOMPARE(tree.Bytes("games/tfe/Players/Player1.plr_Backup").substr(8, 6), std::string("PlainA"));
+  }
+
+  // Every refusal comes before the backup: the earlier backup stays.
+  void aRefusedSaveLeavesTheEarlierBackup() {
+    struct Case {
+      const char* what;
+      std::function<void(const GameTree&)> spoil;
+      QString reason;
+    } cases[] = {
+        {"read-only", [](const GameTree& t) { QFile::setPermissions(t.Path(kProfile), QFile::ReadOwner); },
+         "the file is read-only."},
+        {"replaced by a link",
+         [](const GameTree& t) {
+           QFile::remove(t.Path(kProfile));
+           QFile::link(t.Path("games/tfe/Players/Player1.plr"), t.Path(kProfile));
+         },
+         "it has been replaced by a link to another file since it was read."},
+    };
+    for (const Case& c : cases) {
+      GameTree tree;
+      tree.files[kProfile + "_Backup"] = "earlier backup";
+      auto w = tree.Open();
+      ClickItem(w->RadioSamPlayer, 0);
+      Retype(*w, "Refused");
+      c.spoil(tree);
+      const std::string other = tree.Bytes("games/tfe/Players/Player1.plr");
+      Save(*w);
+      QCOMPARE(tree.Dialog().errors,
+               QStringList{"Cannot write \"" + tree.Path(kProfile) + "\": " + c.reason});
+      QCOMPARE(tree.Bytes(kProfile + "_Backup"), std::string("earlier backup"));
+      QCOMPARE(tree.Bytes("games/tfe/Players/Player1.plr"), other);
+      QVERIFY2(w->nameModified, c.what);
+    }
+  }
+};
+
+QTEST_MAIN(ChangedFilesTest)
+#include "changed_files_test.moc"
