@@ -56,7 +56,7 @@ void Dialogs::EndScript() {
   ScriptedFlag() = false;
 }
 
-bool Dialogs::AskYesNo(QWidget* parent, const QString& question) {
+bool Dialogs::AskYesNo(QWidget* parent, const QString& question, bool yesByDefault) {
   if (Scripted()) {
     ScriptState& script = Script();
     script.questions << question;
@@ -68,7 +68,7 @@ bool Dialogs::AskYesNo(QWidget* parent, const QString& question) {
   OutermostEventScope loop;
   QMessageBox box(QMessageBox::Question, QStringLiteral("Quillfex v1.4"), question,
                   QMessageBox::Yes | QMessageBox::No, parent);
-  box.setDefaultButton(QMessageBox::Yes);
+  box.setDefaultButton(yesByDefault ? QMessageBox::Yes : QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }
 

@@ -20,8 +20,9 @@ class Dialogs {
   static void SetApplicationTitle(const QString& title);
 
   // A modal Yes/No question with a question icon and the caption
-  // "Quillfex v1.4"; true for Yes.
-  static bool AskYesNo(QWidget* parent, const QString& question);
+  // "Quillfex v1.4"; true for Yes. Enter answers Yes, or No where a Yes
+  // would overwrite what someone else wrote (`yesByDefault` false).
+  static bool AskYesNo(QWidget* parent, const QString& question, bool yesByDefault = true);
   // The colour dialog, opened with `color` and its custom colours shown.
   // True and the chosen colour in `color` when the user confirms.
   static bool ChooseColor(QWidget* parent, Color& color);

@@ -468,8 +468,8 @@ void TFormVexlor::ButtonSaveClick() {
   // edits.
   bool stopped = false;
   const BeforeWrite beforeWrite = [this, &stopped](const std::string& path, bool changed) {
-    if (changed &&
-        !Dialogs::AskYesNo(this, PathToQString(Quoted(path)) + QString::fromLatin1(kChangedQuestion))) {
+    if (changed && !Dialogs::AskYesNo(
+                       this, PathToQString(Quoted(path)) + QString::fromLatin1(kChangedQuestion), false)) {
       stopped = true;
       return false;
     }

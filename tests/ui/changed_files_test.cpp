@@ -5,8 +5,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <functional>
@@ -101,6 +104,29 @@ class ChangedFilesTest : public QObject {
       QVERIFY(!source.modified(*w));
       QVERIFY(tree.Dialog().errors.isEmpty());
     }
+  }
+
+  // The real question box: Enter, the key a hurried player presses, keeps
+  // the other program's file.
+  void enterAtTheRealQuestionKeepsTheFile() {
+    GameTree tree;
+    auto w = tree.Open();
+    ClickItem(w->RadioSamPlayer, 0);
+    Retype(*w, "Mine");
+    PutFile(tree.Path(kProfile), ProfileBytes("Theirs"));
+    Dialogs::EndScript();
+    QString asked;
+    QTimer::singleShot(0, [&asked] {
+      QWidget* box = QApplication::activeModalWidget();
+      QVERIFY(box);
+      asked = box->findChild<QLabel*>("qt_msgbox_label")->text();
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    Save(*w);
+    Dialogs::Script();
+    QCOMPARE(asked, ChangedQuestion(tree, kProfile));
+    QCOMPARE(tree.Bytes(kProfile), ProfileBytes("Theirs"));
+    QVERIFY(w->nameModified);
   }
 
   void twoCopiesOfTheProgramSavingOneProfile() {
