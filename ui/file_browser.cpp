@@ -38,6 +38,50 @@ QStringList VolumeRoots() {
   return roots;
 }
 
+// The entries' pictures come from the icon theme, whose first look-up loads
+// the theme and the image plugins. The Files page is seldom the first one
+// shown, so a list gets its pictures only when it is first shown.
+constexpr int kPictureRole = Qt::UserRole + 1;
+
+QIcon StandardPicture(const QWidget* list, QStyle::StandardPixmap picture) {
+  return list->style()->standardIcon(picture);
+}
+
+// Set on a list once it has been shown: from then on its entries get their
+// pictures as they come.
+constexpr const char* kPicturedProperty = "vexlorPictured";
+
+class PicturesOnFirstShow : public QObject {
+ public:
+  explicit PicturesOnFirstShow(QListWidget* list) : QObject(list), list_(list) {
+    list->installEventFilter(this);
+  }
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Show && !list_->property(kPicturedProperty).toBool()) {
+      list_->setProperty(kPicturedProperty, true);
+      for (int row = 0; row < list_->count(); ++row) {
+        QListWidgetItem* item = list_->item(row);
+        const QVariant picture = item->data(kPictureRole);
+        if (picture.isValid()) item->setIcon(StandardPicture(list_, QStyle::StandardPixmap(picture.toInt())));
+      }
+    }
+    return QObject::eventFilter(object, event);
+  }
+
+ private:
+  QListWidget* list_;
+};
+
+// A new entry of a file or folder list, with its picture once the list has
+// been shown.
+QListWidgetItem* NewEntry(QListWidget* list, QStyle::StandardPixmap picture, const QString& text) {
+  auto* item = new QListWidgetItem(text, list);
+  item->setData(kPictureRole, int(picture));
+  if (list->property(kPicturedProperty).toBool()) item->setIcon(StandardPicture(list, picture));
+  item->setSizeHint(QSize(-1, kItemHeight));
+  return item;
+}
+
 bool IsUnder(const QString& folder, const QString& root) {
   if (root == QDir::rootPath() || root.endsWith(QDir::separator()))
     return folder.startsWith(root, Qt::CaseInsensitive);
@@ -78,6 +122,7 @@ QString TDriveComboBox::Drive() const { return currentText(); }
 // ---- TDirectoryListBox ----
 
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
+  new PicturesOnFirstShow(this);
   setUniformItemSizes(true);
   setIconSize(QSize(kItemHeight - 2, kItemHeight - 2));
   connect(this, &QListWidget::itemDoubleClicked, this, &TDirectoryListBox::OpenEntry);
@@ -111,15 +156,12 @@ void TDirectoryListBox::Fill() {
   QDir dir(directory_);
   chain.prepend(dir.absolutePath());
   while (dir.cdUp()) chain.prepend(dir.absolutePath());
-  const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-  const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
   int depth = 0;
   QListWidgetItem* current = nullptr;
   for (const QString& path : chain) {
     const QString name = depth == 0 ? QDir::toNativeSeparators(path) : QFileInfo(path).fileName();
-    auto* item = new QListWidgetItem(open, QString(depth * 2, QLatin1Char(' ')) + name, this);
+    auto* item = NewEntry(this, QStyle::SP_DirOpenIcon, QString(depth * 2, QLatin1Char(' ')) + name);
     item->setData(Qt::UserRole, QDir::toNativeSeparators(path));
-    item->setSizeHint(QSize(-1, kItemHeight));
     current = item;
     ++depth;
   }
@@ -128,9 +170,8 @@ void TDirectoryListBox::Fill() {
       QDir(directory_)
           .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
   for (const QString& child : children) {
-    auto* item = new QListWidgetItem(closed, QString(depth * 2, QLatin1Char(' ')) + child, this);
+    auto* item = NewEntry(this, QStyle::SP_DirClosedIcon, QString(depth * 2, QLatin1Char(' ')) + child);
     item->setData(Qt::UserRole, QDir::toNativeSeparators(QDir(directory_).filePath(child)));
-    item->setSizeHint(QSize(-1, kItemHeight));
   }
   if (current) setCurrentItem(current);
 }
@@ -175,6 +216,7 @@ QString TFilterComboBox::Mask() const {
 // ---- TFileListBox ----
 
 TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent), mask_("*.*") {
+  new PicturesOnFirstShow(this);
   setUniformItemSizes(true);
   setIconSize(QSize(kItemHeight - 2, kItemHeight - 2));
   connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -203,11 +245,7 @@ void TFileListBox::Update() {
     dir.setNameFilters(patterns);
     dir.setFilter(QDir::Files);
     dir.setSorting(QDir::Name | QDir::IgnoreCase);
-    const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
-    for (const QString& name : dir.entryList()) {
-      auto* item = new QListWidgetItem(icon, name, this);
-      item->setSizeHint(QSize(-1, kItemHeight));
-    }
+    for (const QString& name : dir.entryList()) NewEntry(this, QStyle::SP_FileIcon, name);
   }
   setCurrentRow(-1);
   filling_ = false;

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -493,6 +494,32 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(w->CheckConfigEnginePreview, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(count(green) == 0, 2000);
     QVERIFY(count(black) > 20);
+  }
+
+  // The file browser's pictures are looked up only when the Files page is
+  // first shown; from then on every entry has its picture.
+  void fileListPicturesComeWithTheFilesPage() {
+    WindowWorld world;
+    QDir(world.Path("games")).mkpath("sub");
+    QFile(world.Path("games/Player0.plr")).open(QIODevice::WriteOnly);
+    auto w = world.MakeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(w->ComboDirectory->SetDirectory(world.Path("games")));
+    auto pictured = [](QListWidget* list) {
+      int count = 0;
+      for (int row = 0; row < list->count(); ++row) count += list->item(row)->icon().isNull() ? 0 : 1;
+      return count;
+    };
+    QVERIFY(w->ComboDirectory->count() >= 2 && w->ComboFiles->count() == 1);
+    QCOMPARE(pictured(w->ComboDirectory) + pictured(w->ComboFiles), 0);
+
+    QTest::mouseClick(w->PageMenu->tabBar(), Qt::LeftButton, {},
+                      w->PageMenu->tabBar()->tabRect(2).center());  // "Files"
+    QCOMPARE(pictured(w->ComboDirectory), w->ComboDirectory->count());
+    QCOMPARE(pictured(w->ComboFiles), 1);
+    QVERIFY(w->ComboDirectory->SetDirectory(world.Path("games/sub")));
+    QCOMPARE(pictured(w->ComboDirectory), w->ComboDirectory->count());
   }
 
   void fadePanelTakesTheChosenColour() {
