@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gamefiles/text_file_helpers.h"
 #include "gamefiles/unit_files.h"
 #include "gamefiles/unit_keys.h"
 #include "platform/io.h"
@@ -16,13 +17,8 @@ namespace {
 
 using filetest::FileBytes;
 using filetest::PutFile;
+using testing::Le32;
 using testing::ScratchDir;
-
-std::string Le32(std::uint32_t v) {
-  std::string out;
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-  return out;
-}
 
 // A profile as the games write it: chunk id, name, team name, GUID and
 // appearance bytes.

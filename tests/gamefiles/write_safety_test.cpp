@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "gamefiles/text_file_helpers.h"
 #include "gamefiles/unit_files.h"
 #include "platform/io.h"
 #include "platform/real_failures.h"
@@ -24,13 +25,8 @@ namespace {
 
 using filetest::FileBytes;
 using filetest::PutFile;
+using testing::Le32;
 using testing::ScratchDir;
-
-std::string Le32(std::uint32_t value) {
-  std::string out;
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return out;
-}
 
 std::string Profile(const std::string& name) {
   return "PLC4" + Le32(std::uint32_t(name.size())) + name + "tail";

@@ -27,17 +27,9 @@ namespace vexlor {
 namespace {
 
 using filetest::FileBytes;
+using filetest::MessageOf;
 using filetest::PutFile;
 using testing::ScratchDir;
-
-std::string MessageOf(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const IoError& e) {
-    return e.what();
-  }
-  return "no error";
-}
 
 TEST(TempNames, AreTiedToTheirTargetAndParsedStrictly) {
   const std::string prefix = TempNamePrefix("Player0.plr");

@@ -19,6 +19,7 @@ namespace {
 
 using filetest::FileBytes;
 using filetest::IoMessageIs;
+using filetest::MessageOf;
 using filetest::PutFile;
 using testing::ScratchDir;
 using ::testing::StartsWith;
@@ -28,15 +29,6 @@ std::string AllBytes(std::size_t repeat = 1) {
   for (std::size_t r = 0; r < repeat; ++r)
     for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
   return bytes;
-}
-
-std::string MessageOf(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const IoError& e) {
-    return e.what();
-  }
-  return "no error";
 }
 
 TEST(ErrorBoxText, AddsAFullStopAfterCharactersBeyondTheDot) {

@@ -38,6 +38,16 @@ inline std::string FileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The message of the IoError a step raises, or "no error".
+inline std::string MessageOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const IoError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
 // Whether an IoError message says that `what` failed for the system's
 // `posix_reason`; Windows words its reasons itself, so there only the part
 // before the reason is compared.
