@@ -91,14 +91,29 @@ void FillParent(QWidget* child) {
   child->setGeometry(parent->rect());
 }
 
-// A drop-down list that only offers its items, with 13-pixel items.
+// A drop-down list that only offers its items, with 13-pixel items. The
+// list that drops down (a view with a style sheet, slow to make) is made
+// when it first drops down, not while the window starts.
+class DropDownListBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  void showPopup() override {
+    if (!itemView_) {
+      itemView_ = new QListView(this);
+      itemView_->setUniformItemSizes(true);
+      itemView_->setStyleSheet(QStringLiteral("QListView::item { height: %1px; }").arg(kComboItemHeight));
+      setView(itemView_);
+    }
+    QComboBox::showPopup();
+  }
+
+ private:
+  QListView* itemView_ = nullptr;
+};
+
 QComboBox* DropDownList(QWidget* parent) {
-  auto* combo = new QComboBox(parent);
+  auto* combo = new DropDownListBox(parent);
   combo->setEditable(false);
-  auto* view = new QListView(combo);
-  view->setUniformItemSizes(true);
-  view->setStyleSheet(QStringLiteral("QListView::item { height: %1px; }").arg(kComboItemHeight));
-  combo->setView(view);
   return combo;
 }
 

@@ -1,6 +1,7 @@
 // The main window: its controls, start with and without a settings file,
 // close (through the frame, through Exit, with a settings file that cannot
 // be written), anchors, the swatches, the edit box and the preview timer.
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -520,6 +521,23 @@ class MainWindowTest : public QObject {
     QCOMPARE(pictured(w->ComboFiles), 1);
     QVERIFY(w->ComboDirectory->SetDirectory(world.Path("games/sub")));
     QCOMPARE(pictured(w->ComboDirectory), w->ComboDirectory->count());
+  }
+
+  // The drop-down lists drop down with items 13 pixels high, however late
+  // their list is made.
+  void dropDownListsHaveThirteenPixelItems() {
+    WindowWorld world;
+    auto w = world.MakeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    for (QComboBox* combo : {w->ComboBackFlash, w->ComboTalkKeys}) {
+      if (combo->count() == 0) combo->addItem(QStringLiteral("x"));
+      combo->showPopup();
+      QAbstractItemView* view = combo->view();
+      QTRY_VERIFY(view->isVisible());
+      QCOMPARE(view->visualRect(view->model()->index(0, 0)).height(), 13);
+      combo->hidePopup();
+    }
   }
 
   void fadePanelTakesTheChosenColour() {
