@@ -485,10 +485,19 @@ void TFormVexlor::ButtonSaveClick() {
   auto saveConfig = [&](const std::string& path, const std::string& name) {
     if (files.WriteConfigFile(path, name, beforeWrite)) nameModified = false;
   };
+  // With no player, game or file chosen there is nothing to write into: a
+  // pending change, or a name typed into the box, is not dropped without a
+  // word there either.
+  auto requireChoice = [this](int index, const std::string& why) {
+    const bool name = nameModified || EditName->isModified();
+    if (index >= 0 || (!name && !talkModified)) return;
+    throw IoError(std::string(name ? "The name was" : "The talk actions were") + " not saved: " + why + ".");
+  };
   switch (SourceKind) {
-    case TSourceKind::None: break;
+    case TSourceKind::None: requireChoice(-1, "no player, game or file has been chosen to save it to"); break;
     case TSourceKind::SamPlayer: {
       const int player = RadioSamPlayer->ItemIndex();
+      requireChoice(player, "no player is selected on the \"Serious Sam\" page");
       if (player < 0) break;
       const std::string profile = ProfilePath(samGamePath, player);
       const std::string controls = ControlsPath(samGamePath, player);
@@ -501,6 +510,7 @@ void TFormVexlor::ButtonSaveClick() {
     }
     case TSourceKind::Q3Game: {
       const int game = RadioQ3Engine->ItemIndex();
+      requireChoice(game, "no game is selected on the \"Q3 Engine\" page");
       if (game >= 0 && nameModified) saveConfig(EngineConfigPath(*this, game), EditNameBytes());
       break;
     }

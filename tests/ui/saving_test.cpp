@@ -146,7 +146,7 @@ class SavingTest : public QObject {
     QVERIFY(!w->nameModified);
 
     // A name edit left over from the Serious Sam page is not written while
-    // no engine game is selected.
+    // no engine game is selected, and the save says so.
     GameTree other;
     auto v = other.Open();
     ClickItem(v->RadioSamPlayer, 0);
@@ -156,6 +156,21 @@ class SavingTest : public QObject {
     Save(*v);
     QVERIFY(Snapshot(other) == snapshot);
     QVERIFY(v->nameModified);
+    QCOMPARE(other.Dialog().errors,
+             QStringList{"The name was not saved: no game is selected on the \"Q3 Engine\" page."});
+  }
+
+  void aNameTypedWithNoPlayerChosenIsNotSavedWithoutAWord() {
+    GameTree tree;
+    auto w = tree.Open();
+    const auto snapshot = Snapshot(tree);
+    QTest::mouseClick(w->EditName, Qt::LeftButton);
+    QTest::keyClicks(w->EditName, "Nobody");
+    Save(*w);
+    QVERIFY(Snapshot(tree) == snapshot);
+    QCOMPARE(tree.Dialog().errors,
+             QStringList{"The name was not saved: no player is selected on the \"Serious Sam\" page."});
+    QCOMPARE(w->EditName->text(), QString("Nobody"));
   }
 
   void theConfigPageSavesTheSourceLoadedBeforeIt() {
