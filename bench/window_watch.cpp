@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -44,10 +45,16 @@ long WindowPid(Display* display, Window window) {
   return pid;
 }
 
+// A failed request (a window gone or partly off the screen) is no reason to
+// stop watching.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
 bool Painted(Display* display, Window window) {
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display, window, &attributes)) return false;
-  XImage* image = XGetImage(display, window, 2, attributes.height - 3, 1, 1, AllPlanes, ZPixmap);
+  // Inside the bottom-left corner, or the screen's bottom row if that is lower.
+  const int bottom = std::min(attributes.height, HeightOfScreen(attributes.screen) - attributes.y) - 3;
+  XImage* image = XGetImage(display, window, 2, std::max(bottom, 0), 1, 1, AllPlanes, ZPixmap);
   if (image == nullptr) return false;
   const unsigned long pixel = XGetPixel(image, 0, 0);
   XDestroyImage(image);
@@ -66,6 +73,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "cannot open the display\n");
     return 1;
   }
+  XSetErrorHandler(IgnoreError);
   const Window root = DefaultRootWindow(display);
   XSelectInput(display, root, SubstructureNotifyMask);
   XSync(display, False);

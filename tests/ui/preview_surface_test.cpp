@@ -177,45 +177,48 @@ QTEST_MAIN(PreviewSurfaceTest)
 
 // Every byte in every face, drawn twice on one surface (so that the second
 // time comes from what the surface kept of the first), looks exactly as Qt
-// draws the same character in the same font at the same place.
+// draws the same character in the same font at the same place, also on a
+// buffer of two device pixels per pixel.
 void PreviewSurfaceTest::charactersLookAsTheFontDrawsThem() {
-  for (const FontStyle style :
-       {FontStyle{}, FontStyle{true, false}, FontStyle{false, true}, FontStyle{true, true}}) {
-    QImage drawn(4200, 25, QImage::Format_RGB32);
-    drawn.fill(Qt::white);
-    QImage expected = drawn;
-    {
-      QtPreviewSurface surface(drawn);
-      QPainter painter(&expected);
-      for (int pass = 0; pass < 2; ++pass) {
-        surface.SetFontStyle(FontStyle{});
-        surface.SetFontStyle(style);
-        QFont font = surface.Font();
-        painter.setFont(font);
-        const QFontMetrics metrics(font, &expected);
-        int x = 2;
-        for (int byte = 1; byte < 256; ++byte) {
-          const char character = char(byte);
-          const std::string_view text(&character, 1);
-          surface.SetFontColor(MakeColor(byte, 0, 255 - byte));
-          surface.DrawText(x, 3, text);
-          // The surface fills each character's cell with the brush first.
-          painter.fillRect(QRect(x, 3, surface.TextWidth(text), metrics.height()), Qt::white);
-          painter.setPen(QColor(byte, 0, 255 - byte));
-          painter.drawText(QPoint(x, 3 + metrics.ascent()), QtPreviewSurface::ToQString(text));
-          x += surface.TextWidth(text);
+  for (const int ratio : {1, 2})
+    for (const FontStyle style :
+         {FontStyle{}, FontStyle{true, false}, FontStyle{false, true}, FontStyle{true, true}}) {
+      QImage drawn(4200 * ratio, 25 * ratio, QImage::Format_RGB32);
+      drawn.setDevicePixelRatio(ratio);
+      drawn.fill(Qt::white);
+      QImage expected = drawn;
+      {
+        QtPreviewSurface surface(drawn);
+        QPainter painter(&expected);
+        for (int pass = 0; pass < 2; ++pass) {
+          surface.SetFontStyle(FontStyle{});
+          surface.SetFontStyle(style);
+          QFont font = surface.Font();
+          painter.setFont(font);
+          const QFontMetrics metrics(font, &expected);
+          int x = 2;
+          for (int byte = 1; byte < 256; ++byte) {
+            const char character = char(byte);
+            const std::string_view text(&character, 1);
+            surface.SetFontColor(MakeColor(byte, 0, 255 - byte));
+            surface.DrawText(x, 3, text);
+            // The surface fills each character's cell with the brush first.
+            painter.fillRect(QRect(x, 3, surface.TextWidth(text), metrics.height()), Qt::white);
+            painter.setPen(QColor(byte, 0, 255 - byte));
+            painter.drawText(QPoint(x, 3 + metrics.ascent()), QtPreviewSurface::ToQString(text));
+            x += surface.TextWidth(text);
+          }
+          QVERIFY(x > 1000);
         }
-        QVERIFY(x > 1000);
       }
+      for (int x = 0; x < drawn.width() && drawn != expected; ++x)
+        for (int y = 0; y < drawn.height(); ++y)
+          if (drawn.pixel(x, y) != expected.pixel(x, y)) {
+            qDebug() << "differs at" << x << y << Qt::hex << drawn.pixel(x, y) << expected.pixel(x, y);
+            x = drawn.width();
+            break;
+          }
+      QVERIFY2(drawn == expected,
+               style.bold ? (style.italic ? "bold italic" : "bold") : (style.italic ? "italic" : "plain"));
     }
-    for (int x = 0; x < drawn.width() && drawn != expected; ++x)
-      for (int y = 0; y < drawn.height(); ++y)
-        if (drawn.pixel(x, y) != expected.pixel(x, y)) {
-          qDebug() << "differs at" << x << y << Qt::hex << drawn.pixel(x, y) << expected.pixel(x, y);
-          x = drawn.width();
-          break;
-        }
-    QVERIFY2(drawn == expected,
-             style.bold ? (style.italic ? "bold italic" : "bold") : (style.italic ? "italic" : "plain"));
-  }
 }
