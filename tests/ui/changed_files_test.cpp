@@ -22,10 +22,6 @@ using namespace vexlor::testing;
 
 namespace {
 
-const QString kProfile = "games/tfe/Players/Player0.plr";
-const QString kControls = "games/tfe/Controls/Controls0.ctl";
-const QString kQ3Config = "games/q3a/baseq3/q3config.cfg";
-
 void Save(TFormVexlor& w) { w.ButtonSave->click(); }
 
 // One file kind the window writes: the file, how the player loads and edits

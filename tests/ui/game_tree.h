@@ -33,6 +33,12 @@
 
 namespace vexlor::testing {
 
+// The tree's first player's files of the First Encounter and its Quake III
+// Arena configuration, relative to the tree.
+inline const QString kProfile = "games/tfe/Players/Player0.plr";
+inline const QString kControls = "games/tfe/Controls/Controls0.ctl";
+inline const QString kQ3Config = "games/q3a/baseq3/q3config.cfg";
+
 inline std::string Le32(std::uint32_t value) {
   std::string out;
   for (int i = 0; i < 4; ++i) out += char((value >> (8 * i)) & 0xFF);

@@ -16,10 +16,6 @@ using namespace vexlor::testing;
 
 namespace {
 
-const QString kProfile = "games/tfe/Players/Player0.plr";
-const QString kControls = "games/tfe/Controls/Controls0.ctl";
-const QString kQ3Config = "games/q3a/baseq3/q3config.cfg";
-
 QString Backup(const QString& relative) { return relative + "_Backup"; }
 
 // Every game file of the tree as it is on disk now, backups included.
