@@ -13,8 +13,6 @@
 namespace vexlor {
 namespace {
 
-constexpr std::string_view kSayOpen = "say(\"";
-constexpr std::string_view kSayClose = "\");";
 constexpr std::string_view kPressedLabel = " Pressed:  ";
 
 bool IsTalkName(std::string_view name) { return FindIgnoringCase(name, " talk ") != std::string_view::npos; }
@@ -144,7 +142,7 @@ void UnitFiles::CheckControlsFileWrite(const std::string& path) const {
     const std::size_t lineBytes[] = {
         std::string_view(" Name: ").size() + name.size(),
         std::string_view(" Key1: ").size() + talk.Key.size(),
-        kPressedLabel.size() + kSayOpen.size() + EscapeSaidText(talk.Text).size() + kSayClose.size()};
+        kPressedLabel.size() + SayOpen.size() + EscapeSaidText(talk.Text).size() + SayClose.size()};
     for (std::size_t bytes : lineBytes)
       if (bytes > SamLineLimit)
         ThrowIoError(refused, action + " makes a line of " + std::to_string(bytes) +
@@ -163,8 +161,8 @@ void UnitFiles::EmitControlsLines(EndedLines<Out>& out) const {
   for (std::size_t i = 0; i < talks.Count(); ++i) {
     const auto index = static_cast<std::ptrdiff_t>(i);
     const QELTTalk& talk = talks.Talk(index);
-    EmitBlock(out, BlockLineEnds, talks.Name(index), talk.Key, "None", kSayOpen, EscapeSaidText(talk.Text),
-              kSayClose, ";");
+    EmitBlock(out, BlockLineEnds, talks.Name(index), talk.Key, "None", SayOpen, EscapeSaidText(talk.Text),
+              SayClose, ";");
   }
   for (const TControl& c : OtherControls)
     EmitBlock(out, BlockLineEnds, c.Name, c.Key1, c.Key2, "", c.Pressed, "", c.Released);

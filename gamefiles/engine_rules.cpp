@@ -9,9 +9,6 @@
 namespace vexlor {
 namespace {
 
-constexpr std::string_view kSayOpen = "say(\"";
-constexpr std::string_view kSayClose = "\");";
-
 // True when the shell's scanner takes `body` whole as the inside of one
 // string: every double quote in it has a backslash before it, and it does not
 // end inside an escape.
@@ -45,10 +42,10 @@ std::string EscapeSaidText(std::string_view text) {
 }
 
 std::string SaidText(std::string_view pressed) {
-  if (pressed.size() >= kSayOpen.size() + kSayClose.size() && StartsWithIgnoringCase(pressed, kSayOpen) &&
-      pressed.substr(pressed.size() - kSayClose.size()) == kSayClose) {
+  if (pressed.size() >= SayOpen.size() + SayClose.size() && StartsWithIgnoringCase(pressed, SayOpen) &&
+      pressed.substr(pressed.size() - SayClose.size()) == SayClose) {
     const std::string_view body =
-        pressed.substr(kSayOpen.size(), pressed.size() - kSayOpen.size() - kSayClose.size());
+        pressed.substr(SayOpen.size(), pressed.size() - SayOpen.size() - SayClose.size());
     if (IsStringBody(body)) {
       std::string text;
       text.reserve(body.size());
@@ -64,7 +61,7 @@ std::string SaidText(std::string_view pressed) {
       return text;
     }
   }
-  return StripLabel(kSayClose, StripLabel(kSayOpen, pressed));
+  return StripLabel(SayClose, StripLabel(SayOpen, pressed));
 }
 
 }  // namespace vexlor

@@ -45,6 +45,10 @@ inline constexpr std::size_t Q3LineLimit = 1022;
 // line; all three are refused in the user info sent to a server.
 const char* Q3NameRefusal(std::string_view name);
 
+// How a talk action's command wraps the text it says: say("<text>");
+inline constexpr std::string_view SayOpen = "say(\"";
+inline constexpr std::string_view SayClose = "\");";
+
 // A talk text as a string of Serious Sam's shell: backslashes and double
 // quotes get a backslash before them. Other bytes stay as they are.
 std::string EscapeSaidText(std::string_view text);
