@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/io.h"
+#include "platform/letter_case.h"
 
 namespace vexlor {
 namespace {
@@ -64,8 +65,6 @@ std::string Joined(const std::string& folder, const std::string& name) {
   return folder + "\\" + name;
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // True for the names Windows gives its devices in every folder ("CON",
 // "NUL", "COM1.txt"...) and for paths into the device namespace ("\\.\").
 bool IsDevicePath(const std::string& path) {
@@ -73,11 +72,10 @@ bool IsDevicePath(const std::string& path) {
   std::string base = NameOf(path);
   base = base.substr(0, base.find('.'));
   while (!base.empty() && (base.back() == ' ' || base.back() == ':')) base.pop_back();
-  for (char& c : base) c = Upper(c);
   for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
-    if (base == device) return true;
-  return base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) && base[3] >= '0' &&
-         base[3] <= '9';
+    if (EqualIgnoringCase(base, device)) return true;
+  return base.size() == 4 && (StartsWithIgnoringCase(base, "COM") || StartsWithIgnoringCase(base, "LPT")) &&
+         base[3] >= '0' && base[3] <= '9';
 }
 
 constexpr const char* kNotRegular = "it is a device, not a regular file";
