@@ -27,8 +27,10 @@ FileBytes::FileBytes(std::size_t capacity)
 
 FileBytes ReadTextFile(const std::string& path, FileStamp* stamp) {
   InputFile file(path);
-  if (stamp) *stamp = file.Stamp();
-  const std::uint64_t size = file.Size();
+  // One look at the open file gives both its stamp and its size.
+  const FileStamp opened = file.Stamp();
+  if (stamp) *stamp = opened;
+  const std::uint64_t size = opened.size;
   if (size > MaxTextFileSize) ThrowTooLarge(path);
   // One byte more than the size, to notice a file that grew meanwhile.
   FileBytes content(static_cast<std::size_t>(size) + 1);
