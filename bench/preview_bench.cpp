@@ -259,35 +259,23 @@ QImage PanelBuffer() {
   return image;
 }
 
-void BM_QtSurface_Pass(benchmark::State& bench) {
+// Runs one pass kind on a Qt surface over a fresh panel-sized buffer.
+template <typename Runner>
+void OnQtSurface(benchmark::State& bench, Runner run) {
   QImage image = PanelBuffer();
   QtPreviewSurface surface(image);
-  RunPasses(bench, surface);
+  run(bench, surface);
 }
-void BM_QtSurface_Floor(benchmark::State& bench) {
-  QImage image = PanelBuffer();
-  QtPreviewSurface surface(image);
-  RunFloor(bench, surface);
-}
-void BM_QtSurface_PassVsFloor(benchmark::State& bench) {
-  QImage image = PanelBuffer();
-  QtPreviewSurface surface(image);
-  RunPassVsFloor(bench, surface);
-}
-void BM_QtSurface_UnchangedPass(benchmark::State& bench) {
-  QImage image = PanelBuffer();
-  QtPreviewSurface surface(image);
-  RunUnchangedPasses(bench, surface);
-}
+
+void BM_QtSurface_Pass(benchmark::State& bench) { OnQtSurface(bench, RunPasses); }
+void BM_QtSurface_Floor(benchmark::State& bench) { OnQtSurface(bench, RunFloor); }
+void BM_QtSurface_PassVsFloor(benchmark::State& bench) { OnQtSurface(bench, RunPassVsFloor); }
+void BM_QtSurface_UnchangedPass(benchmark::State& bench) { OnQtSurface(bench, RunUnchangedPasses); }
 void BM_QtSurface_EnginePass(benchmark::State& bench) {
-  QImage image = PanelBuffer();
-  QtPreviewSurface surface(image);
-  RunEnginePasses(bench, surface, false);
+  OnQtSurface(bench, [](benchmark::State& b, PreviewSurface& s) { RunEnginePasses(b, s, false); });
 }
 void BM_QtSurface_EngineQ3Pass(benchmark::State& bench) {
-  QImage image = PanelBuffer();
-  QtPreviewSurface surface(image);
-  RunEnginePasses(bench, surface, true);
+  OnQtSurface(bench, [](benchmark::State& b, PreviewSurface& s) { RunEnginePasses(b, s, true); });
 }
 BENCHMARK(BM_QtSurface_Pass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QtSurface_EnginePass)->Unit(benchmark::kMicrosecond);
