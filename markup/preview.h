@@ -66,7 +66,8 @@ constexpr int kFlashPhaseEnd = 512;  // phases run 0..511
 constexpr int kPreviewFontSize = 10;
 constexpr int kPreviewTextLeft = 3;
 constexpr int kPreviewTextTop = 3;
-constexpr double kTickSeconds = 0.05;  // the timer's interval
+constexpr int kTickMs = 50;  // the preview timer's interval
+constexpr double kTickSeconds = kTickMs / 1000.0;
 
 // Triangle wave over a phase 0..511: rises from 0 at phase 0 to 1 at 256 and
 // falls back towards 0.

@@ -50,7 +50,6 @@ constexpr int kDesignHeight = 570;
 constexpr int kOuterWidth = 567;
 constexpr int kOuterHeight = 597;
 constexpr int kComboItemHeight = 13;
-constexpr int kTickMs = 50;  // the preview timer
 constexpr const char* kHexKeys = "0123456789abcdefABCDEF";
 constexpr const char* kFileFilter =
     "All game files|*.plr;*.ctl;*.cfg|Sam Player files (*.plr)|*.plr|Sam Control files (*.ctl)|*.ctl|"
