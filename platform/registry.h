@@ -8,6 +8,7 @@
 // turns such a path into a name this system can open.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ namespace vexlor {
 // path may begin with "\". Empty when the key or the value is missing, or the
 // value is not a string. Never creates or changes a key and never raises.
 std::string ReadMachineString(const std::string& keyPath, const std::string& valueName);
+
+// ReadMachineString for several look-ups in a row: elsewhere than on Windows
+// the prefix's "system.reg" is read at the reader's first look-up and kept
+// for the ones after it.
+std::function<std::string(const std::string&, const std::string&)> OpenMachineStringReader();
 
 // The names of the values of a key under HKEY_LOCAL_MACHINE, in the order the
 // registry lists them; empty when the key is missing.

@@ -115,12 +115,35 @@ std::string WindowsPathInPrefix(const std::string& prefix, const std::string& wi
   return ResolveBuiltPath(path + rest);
 }
 
-std::string ReadMachineString(const std::string& keyPath, const std::string& valueName) {
-  const auto registry = MachineRegistry();
+namespace {
+
+std::string FindMachineString(const std::optional<WineRegistry>& registry, const std::string& keyPath,
+                              const std::string& valueName) {
   if (!registry) return {};
   for (const std::string& view : KeyViews(keyPath))
     if (const auto text = registry->FindString(view, valueName)) return *text;
   return {};
+}
+
+}  // namespace
+
+std::string ReadMachineString(const std::string& keyPath, const std::string& valueName) {
+  return FindMachineString(MachineRegistry(), keyPath, valueName);
+}
+
+std::function<std::string(const std::string&, const std::string&)> OpenMachineStringReader() {
+  struct Loaded {
+    bool read = false;
+    std::optional<WineRegistry> registry;
+  };
+  auto loaded = std::make_shared<Loaded>();
+  return [loaded](const std::string& keyPath, const std::string& valueName) {
+    if (!loaded->read) {
+      loaded->registry = MachineRegistry();
+      loaded->read = true;
+    }
+    return FindMachineString(loaded->registry, keyPath, valueName);
+  };
 }
 
 std::vector<std::string> ListMachineValueNames(const std::string& keyPath) {

@@ -77,6 +77,12 @@ std::string ReadMachineString(const std::string& keyPath, const std::string& val
   return ReadHiveString(HKEY_LOCAL_MACHINE, keyPath, valueName);
 }
 
+std::function<std::string(const std::string&, const std::string&)> OpenMachineStringReader() {
+  return [](const std::string& keyPath, const std::string& valueName) {
+    return ReadMachineString(keyPath, valueName);
+  };
+}
+
 std::vector<std::unique_ptr<RegistryView>> OpenRegistryViews(const std::string&, const std::string&) {
   std::vector<std::unique_ptr<RegistryView>> views;
   views.push_back(std::make_unique<SystemRegistryView>());

@@ -55,9 +55,10 @@ SettingsValues ReadSettingsValues(const std::string& iniPath, const MachineStrin
   const IniFile ini(text);
   const char* s = kSettingsSection;
   SettingsValues v;
+  const MachineStringReader machine = readRegistry ? readRegistry : OpenMachineStringReader();
   const auto folder = [&](const char* key, GameFolder game) {
     std::string text = ini.GetString(s, key, "");
-    return text.empty() ? GameFolderFromRegistry(game, readRegistry, mapPath) : text;
+    return text.empty() ? GameFolderFromRegistry(game, machine, mapPath) : text;
   };
   v.firstEncounterPath = folder("SamTSEPath", GameFolder::FirstEncounter);
   v.secondEncounterPath = folder("SamTFEPath", GameFolder::SecondEncounter);

@@ -603,10 +603,11 @@ void TFormVexlor::LoadSettings() {
   // The registry is asked only for the folders the settings file leaves
   // empty; a folder it gives is noted as coming from the registry.
   std::array<bool, kGameFolderCount> fromRegistry{};
-  const MachineStringReader readRegistry = [this, &fromRegistry](const std::string& key,
-                                                                 const std::string& name) {
-    std::string text =
-        environment_.readRegistry ? environment_.readRegistry(key, name) : ReadMachineString(key, name);
+  const MachineStringReader machine =
+      environment_.readRegistry ? environment_.readRegistry : OpenMachineStringReader();
+  const MachineStringReader readRegistry = [&machine, &fromRegistry](const std::string& key,
+                                                                     const std::string& name) {
+    std::string text = machine(key, name);
     for (std::size_t i = 0; i < kGameFolderCount; ++i)
       if (key == InstallerRecordOf(static_cast<GameFolder>(i)).key) fromRegistry[i] = !text.empty();
     return text;
