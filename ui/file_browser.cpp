@@ -38,6 +38,31 @@ QStringList VolumeRoots() {
   return roots;
 }
 
+// Whether `name` matches a file mask part: "*" stands for any run of
+// characters, "?" for one, everything else for itself, letter case ignored.
+// (Qt's own name filters would do, but compile each mask into a regular
+// expression and load the regular-expression library for it at start.)
+bool MatchesPattern(QStringView name, QStringView pattern) {
+  qsizetype n = 0, p = 0, star = -1, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == u'*') {
+      star = p++;
+      resume = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+      ++p;
+      ++n;
+    } else if (star >= 0) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == u'*') ++p;
+  return p == pattern.size();
+}
+
 // The entries' pictures come from the icon theme, whose first look-up loads
 // the theme and the image plugins. The Files page is seldom the first one
 // shown, so a list gets its pictures only when it is first shown.
@@ -241,11 +266,10 @@ void TFileListBox::Update() {
   for (const QString& pattern : mask_.split(QLatin1Char(';'), Qt::SkipEmptyParts))
     patterns << (pattern == "*.*" ? QStringLiteral("*") : pattern);  // "*.*" means every file
   if (!directory_.isEmpty()) {
-    QDir dir(directory_);
-    dir.setNameFilters(patterns);
-    dir.setFilter(QDir::Files);
-    dir.setSorting(QDir::Name | QDir::IgnoreCase);
-    for (const QString& name : dir.entryList()) NewEntry(this, QStyle::SP_FileIcon, name);
+    for (const QString& name : QDir(directory_).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase))
+      if (std::any_of(patterns.cbegin(), patterns.cend(),
+                      [&name](const QString& pattern) { return MatchesPattern(name, pattern); }))
+        NewEntry(this, QStyle::SP_FileIcon, name);
   }
   setCurrentRow(-1);
   filling_ = false;

@@ -315,7 +315,8 @@ class ComponentsTest : public QObject {
 
   void fileBrowserFollowsFolderAndFilter() {
     QTemporaryDir dir;
-    for (const char* name : {"a.plr", "b.ctl", "D.CFG", "notes.txt", "sub/c.plr"}) {
+    for (const char* name :
+         {"a.plr", "a.plr.bak", "b.ctl", "D.CFG", "notes.txt", "README", "x.cfgx", "sub/c.plr"}) {
       QDir(dir.path()).mkpath(QFileInfo(QDir(dir.path()).filePath(name)).path());
       QFile file(QDir(dir.path()).filePath(name));
       QVERIFY(file.open(QIODevice::WriteOnly));
@@ -341,17 +342,19 @@ class ComponentsTest : public QObject {
       for (int i = 0; i < files->count(); ++i) names << files->item(i)->text();
       return names;
     };
-    QCOMPARE(listed(), QStringList({"a.plr", "b.ctl", "D.CFG"}));  // letter case of the mask ignored
-    QCOMPARE(files->FileName(), QString());                        // nothing selected
+    // Letter case ignored; a mask matches the whole name.
+    QCOMPARE(listed(), QStringList({"a.plr", "b.ctl", "D.CFG"}));
+    QCOMPARE(files->FileName(), QString());  // nothing selected
     filter->setCurrentIndex(1);
     emit filter->activated(1);
-    QCOMPARE(listed(), QStringList({"a.plr", "b.ctl", "D.CFG", "notes.txt"}));
+    QCOMPARE(listed(),
+             QStringList({"a.plr", "a.plr.bak", "b.ctl", "D.CFG", "notes.txt", "README", "x.cfgx"}));
     QVERIFY(!folders->SetDirectory(dir.filePath("missing")));  // stays where it was
     QCOMPARE(files->Directory(), QDir::toNativeSeparators(dir.path()));
 
     // A click selects the file and reports it, with its folder.
     window.show();
-    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(1)).center());
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(2)).center());
     QCOMPARE(clicks, 1);
     QCOMPARE(clickedFile, QDir::toNativeSeparators(dir.filePath("b.ctl")));
     QVERIFY(folders->SetDirectory(dir.filePath("sub")));
