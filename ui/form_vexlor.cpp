@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -124,10 +126,19 @@ QLabel* Label(QWidget* parent, const char* name, const QString& caption, int lef
   return label;
 }
 
+// A picture of the program's resources, read in the format its name ends
+// in: left to find the format from the content, Qt would load every image
+// plugin (and the libraries behind them) to ask each one.
+QImage ResourcePicture(const QString& resource) {
+  QImageReader reader(resource, QFileInfo(resource).suffix().toLatin1());
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
 QPixmap TransparentPicture(const QString& resource) {
-  QPixmap picture(resource);
+  const QImage image = ResourcePicture(resource);
+  QPixmap picture = QPixmap::fromImage(image);
   if (picture.isNull()) return picture;
-  const QImage image = picture.toImage();
   // The colour of the lower-left pixel is drawn transparent.
   const QColor key = image.pixelColor(0, image.height() - 1);
   picture.setMask(picture.createMaskFromColor(key, Qt::MaskInColor));
@@ -209,8 +220,9 @@ TFormVexlor::TFormVexlor(TFormVexlorEnvironment environment, QWidget* parent)
   face.setColor(QPalette::Window, face.color(QPalette::Button));
   setPalette(face);
   setAutoFillBackground(true);
-  QIcon icon(QStringLiteral(":/vexlor/vexlor.png"));
-  icon.addFile(QStringLiteral(":/vexlor/vexlor-128.png"));
+  QIcon icon;
+  for (const char* size : {"", "-128"})
+    icon.addPixmap(QPixmap::fromImage(ResourcePicture(QStringLiteral(":/vexlor/vexlor%1.png").arg(size))));
   setWindowIcon(icon);
   // Smaller, the controls would overlap: they keep their design places.
   setMinimumSize(kDesignWidth, kDesignHeight);

@@ -63,6 +63,25 @@ class MainWindowTest : public QObject {
     tURLLabel::SetProgramStarter([](const std::string&, const std::string&) { return true; });
   }
 
+  // Showing the window loads none of Qt's image plugins (each with the
+  // library behind it, memory at start for nothing): the program's own
+  // pictures are read in their known format. Kept first, before any test
+  // that opens the Files page, whose pictures do load them.
+  void startLoadsNoImagePlugins() {
+#ifndef __linux__
+    QSKIP("reads the process's memory map");
+#else
+    WindowWorld world;
+    auto w = world.MakeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(!w->windowIcon().isNull());
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QVERIFY2(!maps.readAll().contains("/imageformats/"), "an image plugin was loaded");
+#endif
+  }
+
   void everyControlIsNamed() {
     WindowWorld world;
     auto w = world.MakeWindow();
