@@ -12,6 +12,12 @@ int main(int argc, char* argv[]) {
   // A file-size limit on the process makes a write past it fail with "File
   // too large", shown in the error box, instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
+  // On X11 the preview sends its strip up to 20 times a second. Through the
+  // shared-memory extension, Qt waits for the X server to answer before each
+  // next paint of the same pixels; over the connection itself the strip's
+  // few kilobytes go without that wait, which halves what a frame costs both
+  // the program and the X server. (Qt reads the variable when it connects.)
+  qputenv("QT_XCB_NO_MITSHM", "1");
 #endif
   QApplication app(argc, argv);
   vexlor::TFormVexlor window;
