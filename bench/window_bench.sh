@@ -13,6 +13,8 @@
 #   empty    the first start, nothing typed;
 #   static   a name with colour, bold and opacity tags typed into the name box;
 #   focused  the same, but the window keeps the focus (its caret blinks);
+#   rested   the same, measured from 11 s after the last key, when the name
+#            box's caret has stopped blinking;
 #   flashing a flashing name typed, with the background flash on (from the
 #            settings file the program reads at start).
 # In the static and flashing states another window (a bare one, standing for
@@ -101,7 +103,7 @@ act() {
   xdotool mousemove --window "$window" 200 337 click 1
   xdotool type --delay 8 "$text"
   xdotool mousemove 1200 1000
-  [[ $state == focused ]] && return
+  [[ $state == focused || $state == rested ]] && return
   out=$("$watch" "$bare")
   read -r pid window _ _ <<<"$out"
   xdotool windowfocus --sync "$window"
@@ -128,6 +130,7 @@ measure() {
   local game
   game=$(act "$window" "$state")
   sleep 2  # the last keys shown, the window settled
+  [[ $state == rested ]] && sleep 9  # the caret rests 10 s after the last key
   local c0 x0 c1 x1
   c0=$(cpu_ns "$pid"); x0=$(cpu_ns "$xvfb")
   sleep "$seconds"
@@ -162,7 +165,7 @@ repaints() {
 
 results=$work/results
 : >"$results"
-states=(empty static focused flashing)
+states=(empty static focused rested flashing)
 for run in $(seq "$runs"); do
   for state in "${states[@]}"; do
     # Alternate which of the two starts first.

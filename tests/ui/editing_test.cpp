@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "tests/ui/game_tree.h"
+#include "ui/name_edit.h"
 #include "ui/panel.h"
 #include "ui/spin_edit.h"
 #include "ui/validator_edit.h"
@@ -326,6 +327,68 @@ class EditingTest : public QObject {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
     QVERIFY(w->EditName->hasFocus());
     QCOMPARE(w->EditName->selectedText(), selected);
+  }
+
+  // Left focused without a key or a click, the name box's caret stops
+  // blinking (the box is no longer repainted) and stays lit; a key, a click
+  // or the focus coming back makes it blink again, and whenever it is not
+  // resting the flash time is the desktop's own.
+  void theCaretRestsWhenTheBoxIsLeftAlone() {
+    GameTree tree;
+    auto w = OpenPlayerOne(tree);
+    Activate(*w);
+    auto* box = qobject_cast<TNameEdit*>(w->EditName);
+    QVERIFY(box);
+    box->SetCaretRest(1200);
+    const int flash = QApplication::cursorFlashTime();
+    QVERIFY(flash > 0);
+    struct Paints : QObject {
+      int count = 0;
+      bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint;
+        return false;
+      }
+    } paints;
+    box->installEventFilter(&paints);
+    auto paintsWithin = [&](int milliseconds) {
+      QTest::qWait(30);  // the paint of the last key or change
+      paints.count = 0;
+      QTest::qWait(milliseconds);
+      return paints.count;
+    };
+
+    Press(box);
+    QTest::keyClick(box, Qt::Key_End);
+    QVERIFY(paintsWithin(900) >= 1);  // blinking
+    QTRY_VERIFY(box->CaretResting());
+    QCOMPARE(paintsWithin(1500), 0);
+    // Lit: past the end of the text, the caret's column is drawn dark.
+    const QRect caret = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    auto darkAtCaret = [&] {
+      const QImage picture = box->grab().toImage();
+      int dark = 0;
+      for (int y = caret.top(); y <= caret.bottom(); ++y)
+        for (int x = caret.left(); x <= caret.right(); ++x) dark += qGray(picture.pixel(x, y)) < 96;
+      return dark;
+    };
+    const int litCaret = darkAtCaret();
+
+    QTest::keyClick(box, Qt::Key_Left);
+    QVERIFY(!box->CaretResting());
+    QCOMPARE(QApplication::cursorFlashTime(), flash);
+    QVERIFY(paintsWithin(900) >= 1);
+    QTRY_VERIFY(box->CaretResting());
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(!box->CaretResting());
+    QTRY_VERIFY(box->CaretResting());
+    QTest::keyClick(box, Qt::Key_Tab);  // the focus leaves while resting
+    QVERIFY(!box->hasFocus() && !box->CaretResting());
+    QCOMPARE(QApplication::cursorFlashTime(), flash);
+    QVERIFY(litCaret - darkAtCaret() >= 5);  // without the focus no caret is drawn there
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QVERIFY(box->hasFocus() && !box->CaretResting());
+    QTRY_VERIFY(box->CaretResting());
+    box->removeEventFilter(&paints);
   }
 
   void swatchesKillTagsAndTheDoubleClickOption() {
