@@ -228,7 +228,16 @@ TFormVexlor::TFormVexlor(TFormVexlorEnvironment environment, QWidget* parent)
   setMinimumSize(kDesignWidth, kDesignHeight);
   resize(kDesignWidth, kDesignHeight);
 
-  BuildControls();
+  {
+    // A line edit lays its text out once in the application's font while it
+    // is made, before it takes the window's font. With the window's font as
+    // the application's meanwhile, the desktop's font (which no control of
+    // the window shows) is not loaded at start; dialogs keep the desktop's.
+    const QFont desktopFont = QApplication::font();
+    QApplication::setFont(font());
+    BuildControls();
+    QApplication::setFont(desktopFont);
+  }
   for (QGroupBox* group : findChildren<QGroupBox*>()) group->setStyle(TGroupBoxStyle::Instance());
   WireEvents();
   Timer->start();

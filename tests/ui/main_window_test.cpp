@@ -2,10 +2,12 @@
 // close (through the frame, through Exit, with a settings file that cannot
 // be written), anchors, the swatches, the edit box and the preview timer.
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,11 +65,13 @@ class MainWindowTest : public QObject {
     tURLLabel::SetProgramStarter([](const std::string&, const std::string&) { return true; });
   }
 
-  // Showing the window loads none of Qt's image plugins (each with the
-  // library behind it, memory at start for nothing): the program's own
-  // pictures are read in their known format. Kept first, before any test
-  // that opens the Files page, whose pictures do load them.
-  void startLoadsNoImagePlugins() {
+  // Showing the window loads nothing its first page does not show: none of
+  // Qt's image plugins (the program's own pictures are read in their known
+  // format), and not the desktop's font, which no control of the window
+  // uses (each line edit used to lay its text out in it once while being
+  // made). Kept first, before any test that opens the Files page or a
+  // dialog, which do load them.
+  void startLoadsNoImagePluginsNorTheDesktopFont() {
 #ifndef __linux__
     QSKIP("reads the process's memory map");
 #else
@@ -78,7 +82,14 @@ class MainWindowTest : public QObject {
     QVERIFY(!w->windowIcon().isNull());
     QFile maps(QStringLiteral("/proc/self/maps"));
     QVERIFY(maps.open(QIODevice::ReadOnly));
-    QVERIFY2(!maps.readAll().contains("/imageformats/"), "an image plugin was loaded");
+    const QByteArray mapped = maps.readAll();
+    QVERIFY2(!mapped.contains("/imageformats/"), "an image plugin was loaded");
+    // Font files are mapped by FreeType; their names hold the family's name.
+    const QString desktopFamily = QFontInfo(QApplication::font()).family();
+    const QString windowFamily = QFontInfo(w->font()).family();
+    QVERIFY(desktopFamily != windowFamily);
+    QVERIFY2(mapped.contains(QString(windowFamily).remove(' ').toUtf8()), qPrintable(windowFamily));
+    QVERIFY2(!mapped.contains(QString(desktopFamily).remove(' ').toUtf8()), qPrintable(desktopFamily));
 #endif
   }
 
