@@ -16,10 +16,16 @@ int main(int argc, char* argv[]) {
   // shared-memory extension, Qt waits for the X server to answer before each
   // next paint of the same pixels; over the connection itself the strip's
   // few kilobytes go without that wait, which halves what a frame costs both
-  // the program and the X server. (Qt reads the variable when it connects.)
-  qputenv("QT_XCB_NO_MITSHM", "1");
+  // the program and the X server. Qt reads the variable once, when it
+  // connects; it is taken away again after that, so the programs this one
+  // starts (the mail program, a file manager) do not inherit it.
+  const bool playerChoseShm = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+  if (!playerChoseShm) qputenv("QT_XCB_NO_MITSHM", "1");
 #endif
   QApplication app(argc, argv);
+#ifndef _WIN32
+  if (!playerChoseShm) qunsetenv("QT_XCB_NO_MITSHM");
+#endif
   vexlor::TFormVexlor window;
   app.setWindowIcon(window.windowIcon());
   // Ending the program by other means than the window (the session ending)
