@@ -342,19 +342,12 @@ class EditingTest : public QObject {
     box->SetCaretRest(1200);
     const int flash = QApplication::cursorFlashTime();
     QVERIFY(flash > 0);
-    struct Paints : QObject {
-      int count = 0;
-      bool eventFilter(QObject*, QEvent* event) override {
-        count += event->type() == QEvent::Paint;
-        return false;
-      }
-    } paints;
-    box->installEventFilter(&paints);
+    PaintCounter paints(box);
     auto paintsWithin = [&](int milliseconds) {
       QTest::qWait(30);  // the paint of the last key or change
-      paints.count = 0;
+      paints.rects.clear();
       QTest::qWait(milliseconds);
-      return paints.count;
+      return int(paints.rects.size());
     };
 
     Press(box);
@@ -388,7 +381,6 @@ class EditingTest : public QObject {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
     QVERIFY(box->hasFocus() && !box->CaretResting());
     QTRY_VERIFY(box->CaretResting());
-    box->removeEventFilter(&paints);
   }
 
   void swatchesKillTagsAndTheDoubleClickOption() {

@@ -38,22 +38,8 @@
 #include "ui/validator_edit.h"
 
 using namespace vexlor;
+using vexlor::testing::PaintCounter;
 using vexlor::testing::WindowWorld;
-
-namespace {
-
-// Notes the area of every paint event of a widget.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
-  bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() == QEvent::Paint) rects << static_cast<QPaintEvent*>(event)->rect();
-    return QObject::eventFilter(object, event);
-  }
-  QList<QRect> rects;
-};
-
-}  // namespace
 
 class MainWindowTest : public QObject {
   Q_OBJECT

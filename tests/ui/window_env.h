@@ -4,7 +4,12 @@
 #pragma once
 
 #include <QDir>
+#include <QEvent>
+#include <QList>
+#include <QPaintEvent>
+#include <QRect>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +20,17 @@
 #include "ui/form_vexlor.h"
 
 namespace vexlor::testing {
+
+// Notes the area of every paint event of a widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Paint) rects << static_cast<QPaintEvent*>(event)->rect();
+    return QObject::eventFilter(object, event);
+  }
+  QList<QRect> rects;
+};
 
 class WindowWorld {
  public:
