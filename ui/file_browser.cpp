@@ -63,46 +63,11 @@ bool MatchesPattern(QStringView name, QStringView pattern) {
   return p == pattern.size();
 }
 
-// The entries' pictures come from the icon theme, whose first look-up loads
-// the theme and the image plugins. The Files page is seldom the first one
-// shown, so a list gets its pictures only when it is first shown.
-constexpr int kPictureRole = Qt::UserRole + 1;
-
-QIcon StandardPicture(const QWidget* list, QStyle::StandardPixmap picture) {
-  return list->style()->standardIcon(picture);
-}
-
-// Set on a list once it has been shown: from then on its entries get their
-// pictures as they come.
-constexpr const char* kPicturedProperty = "vexlorPictured";
-
-class PicturesOnFirstShow : public QObject {
- public:
-  explicit PicturesOnFirstShow(QListWidget* list) : QObject(list), list_(list) {
-    list->installEventFilter(this);
-  }
-  bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() == QEvent::Show && !list_->property(kPicturedProperty).toBool()) {
-      list_->setProperty(kPicturedProperty, true);
-      for (int row = 0; row < list_->count(); ++row) {
-        QListWidgetItem* item = list_->item(row);
-        const QVariant picture = item->data(kPictureRole);
-        if (picture.isValid()) item->setIcon(StandardPicture(list_, QStyle::StandardPixmap(picture.toInt())));
-      }
-    }
-    return QObject::eventFilter(object, event);
-  }
-
- private:
-  QListWidget* list_;
-};
-
-// A new entry of a file or folder list, with its picture once the list has
-// been shown.
+// A new entry of a file or folder list. Its picture comes from the icon
+// theme, whose first look-up loads the theme and the image plugins: entries
+// are only made while their list is shown (see TFolderListBox).
 QListWidgetItem* NewEntry(QListWidget* list, QStyle::StandardPixmap picture, const QString& text) {
-  auto* item = new QListWidgetItem(text, list);
-  item->setData(kPictureRole, int(picture));
-  if (list->property(kPicturedProperty).toBool()) item->setIcon(StandardPicture(list, picture));
+  auto* item = new QListWidgetItem(list->style()->standardIcon(picture), text, list);
   item->setSizeHint(QSize(-1, kItemHeight));
   return item;
 }
@@ -116,38 +81,64 @@ bool IsUnder(const QString& folder, const QString& root) {
 
 }  // namespace
 
+// ---- TFolderListBox ----
+
+void TFolderListBox::Relist() {
+  relistPending_ = !isVisible();
+  if (!relistPending_) ReadFolder();
+}
+
+void TFolderListBox::showEvent(QShowEvent* event) {
+  QListWidget::showEvent(event);
+  if (relistPending_) Relist();
+}
+
 // ---- TDriveComboBox ----
 
 TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
   setEditable(false);
-  addItems(VolumeRoots());
   connect(this, &QComboBox::activated, this, [this](int) {
     if (dirList_ && !dirList_->SetDirectory(currentText())) ShowDriveOf(dirList_->Directory());
   });
+}
+
+const QStringList& TDriveComboBox::Roots() const {
+  if (!rootsRead_) {
+    roots_ = VolumeRoots();
+    rootsRead_ = true;
+  }
+  return roots_;
 }
 
 QString TDriveComboBox::DriveOf(const QString& folder) const {
   if (QDir::isRelativePath(folder)) return {};
   const QString native = QDir::toNativeSeparators(folder);
   QString best;
-  for (int i = 0; i < count(); ++i) {
-    const QString root = itemText(i);
+  for (const QString& root : Roots())
     if (IsUnder(native, root) && root.size() > best.size()) best = root;
-  }
   return best;
 }
 
 void TDriveComboBox::ShowDriveOf(const QString& folder) {
+  shownFolder_ = folder;
+  if (count() == 0) return;  // selected when the items come
   const int index = findText(DriveOf(folder));
   if (index >= 0) setCurrentIndex(index);
+}
+
+void TDriveComboBox::showEvent(QShowEvent* event) {
+  if (count() == 0) {
+    addItems(Roots());
+    ShowDriveOf(shownFolder_);
+  }
+  QComboBox::showEvent(event);
 }
 
 QString TDriveComboBox::Drive() const { return currentText(); }
 
 // ---- TDirectoryListBox ----
 
-TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
-  new PicturesOnFirstShow(this);
+TDirectoryListBox::TDirectoryListBox(QWidget* parent) : TFolderListBox(parent) {
   setUniformItemSizes(true);
   setIconSize(QSize(kItemHeight - 2, kItemHeight - 2));
   connect(this, &QListWidget::itemDoubleClicked, this, &TDirectoryListBox::OpenEntry);
@@ -167,14 +158,14 @@ void TDirectoryListBox::SetDriveCombo(TDriveComboBox* combo) {
 bool TDirectoryListBox::SetDirectory(const QString& folder) {
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
   directory_ = NormalFolder(folder);
-  Fill();
+  Relist();
   if (driveCombo_) driveCombo_->ShowDriveOf(directory_);
   if (fileList_) fileList_->SetDirectory(directory_);
   if (OnChange) OnChange();
   return true;
 }
 
-void TDirectoryListBox::Fill() {
+void TDirectoryListBox::ReadFolder() {
   clear();
   // The path from the root down to the current folder, opened...
   QStringList chain;
@@ -240,8 +231,7 @@ QString TFilterComboBox::Mask() const {
 
 // ---- TFileListBox ----
 
-TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent), mask_("*.*") {
-  new PicturesOnFirstShow(this);
+TFileListBox::TFileListBox(QWidget* parent) : TFolderListBox(parent), mask_("*.*") {
   setUniformItemSizes(true);
   setIconSize(QSize(kItemHeight - 2, kItemHeight - 2));
   connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -259,7 +249,9 @@ void TFileListBox::SetMask(const QString& mask) {
   Update();
 }
 
-void TFileListBox::Update() {
+void TFileListBox::Update() { Relist(); }
+
+void TFileListBox::ReadFolder() {
   filling_ = true;
   clear();
   QStringList patterns;

@@ -15,7 +15,27 @@ namespace vexlor {
 class TFileListBox;
 class TDirectoryListBox;
 
+// A list of a folder's entries that reads the folder only while it is shown.
+// Hidden (the Files page is seldom the first one shown), it notes that its
+// folder changed and reads it when it is next shown, so the window's start
+// neither lists folders nor looks up the entries' pictures.
+class TFolderListBox : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+
+ protected:
+  // Lists the entries now, or when the list is next shown.
+  void Relist();
+  virtual void ReadFolder() = 0;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  bool relistPending_ = false;
+};
+
 // Drive letters on Windows; elsewhere the mounted volumes, the root first.
+// They are read when first needed: when the list is first shown or asked
+// for a drive.
 class TDriveComboBox : public QComboBox {
   Q_OBJECT
 
@@ -30,14 +50,23 @@ class TDriveComboBox : public QComboBox {
   QString DriveOf(const QString& folder) const;
   QString Drive() const;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  const QStringList& Roots() const;
+
   TDirectoryListBox* dirList_ = nullptr;
+  mutable QStringList roots_;
+  mutable bool rootsRead_ = false;
+  // The folder whose drive to select once the list has its items.
+  QString shownFolder_;
 };
 
 // The path from the drive down to the current folder, then its subfolders,
 // hidden ones included (the Linux games keep their files in dot-folders).
 // Double click or Enter on an entry opens it.
-class TDirectoryListBox : public QListWidget {
+class TDirectoryListBox : public TFolderListBox {
   Q_OBJECT
 
  public:
@@ -57,9 +86,9 @@ class TDirectoryListBox : public QListWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void ReadFolder() override;
 
  private:
-  void Fill();
   void OpenEntry(QListWidgetItem* item);
 
   QString directory_;
@@ -83,7 +112,7 @@ class TFilterComboBox : public QComboBox {
 };
 
 // Every file of its folder that matches the mask ("*.plr;*.ctl;*.cfg").
-class TFileListBox : public QListWidget {
+class TFileListBox : public TFolderListBox {
   Q_OBJECT
 
  public:
@@ -100,6 +129,9 @@ class TFileListBox : public QListWidget {
 
   // The user selected a file, with the mouse or the keyboard.
   std::function<void()> OnClick;
+
+ protected:
+  void ReadFolder() override;
 
  private:
   QString directory_;

@@ -330,6 +330,7 @@ class ComponentsTest : public QObject {
     filter->SetFilter("All game files|*.plr;*.ctl;*.cfg|All files (*.*)|*.*");
     files->SetMask(filter->Mask());
     files->setGeometry(0, 0, 200, 150);
+    window.show();  // the lists read their folder while they are shown
     QString clickedFile;
     int clicks = 0;
     files->OnClick = [&] {
@@ -353,7 +354,6 @@ class ComponentsTest : public QObject {
     QCOMPARE(files->Directory(), QDir::toNativeSeparators(dir.path()));
 
     // A click selects the file and reports it, with its folder.
-    window.show();
     QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(2)).center());
     QCOMPARE(clicks, 1);
     QCOMPARE(clickedFile, QDir::toNativeSeparators(dir.filePath("b.ctl")));

@@ -513,9 +513,11 @@ class MainWindowTest : public QObject {
     QVERIFY(count(black) > 20);
   }
 
-  // The file browser's pictures are looked up only when the Files page is
-  // first shown; from then on every entry has its picture.
-  void fileListPicturesComeWithTheFilesPage() {
+  // The file browser reads nothing while the Files page is hidden (no
+  // folder or volume listing, no picture look-up at start); once the page
+  // is shown, its lists hold the current folder, every entry with its
+  // picture, and follow each folder change at once.
+  void fileBrowserReadsItsFoldersWhenTheFilesPageShows() {
     WindowWorld world;
     QDir(world.Path("games")).mkpath("sub");
     QFile(world.Path("games/Player0.plr")).open(QIODevice::WriteOnly);
@@ -523,20 +525,36 @@ class MainWindowTest : public QObject {
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QVERIFY(w->ComboDirectory->SetDirectory(world.Path("games")));
+    QCOMPARE(w->EditFilePath->text(), world.Path("games"));
+    QCOMPARE(w->ComboDirectory->count() + w->ComboFiles->count() + w->ComboDrive->count(), 0);
+
+    QTest::mouseClick(w->PageMenu->tabBar(), Qt::LeftButton, {},
+                      w->PageMenu->tabBar()->tabRect(2).center());  // "Files"
     auto pictured = [](QListWidget* list) {
       int count = 0;
       for (int row = 0; row < list->count(); ++row) count += list->item(row)->icon().isNull() ? 0 : 1;
       return count;
     };
-    QVERIFY(w->ComboDirectory->count() >= 2 && w->ComboFiles->count() == 1);
-    QCOMPARE(pictured(w->ComboDirectory) + pictured(w->ComboFiles), 0);
-
-    QTest::mouseClick(w->PageMenu->tabBar(), Qt::LeftButton, {},
-                      w->PageMenu->tabBar()->tabRect(2).center());  // "Files"
+    QVERIFY(w->ComboDirectory->count() >= 2);
+    QCOMPARE(w->ComboDirectory->currentItem()->text().trimmed(), QString("games"));
     QCOMPARE(pictured(w->ComboDirectory), w->ComboDirectory->count());
+    QCOMPARE(w->ComboFiles->count(), 1);
     QCOMPARE(pictured(w->ComboFiles), 1);
+    QVERIFY(w->ComboDrive->count() >= 1);
+    QCOMPARE(w->ComboDrive->currentText(), w->ComboDrive->DriveOf(world.Path("games")));
+
     QVERIFY(w->ComboDirectory->SetDirectory(world.Path("games/sub")));
+    QCOMPARE(w->ComboDirectory->currentItem()->text().trimmed(), QString("sub"));
     QCOMPARE(pictured(w->ComboDirectory), w->ComboDirectory->count());
+    QCOMPARE(w->ComboFiles->count(), 0);
+
+    // Hidden again, a folder change waits for the next showing.
+    QTest::mouseClick(w->PageMenu->tabBar(), Qt::LeftButton, {}, w->PageMenu->tabBar()->tabRect(4).center());
+    QVERIFY(w->ComboDirectory->SetDirectory(world.Path("games")));
+    QCOMPARE(w->ComboFiles->count(), 0);
+    QTest::mouseClick(w->PageMenu->tabBar(), Qt::LeftButton, {}, w->PageMenu->tabBar()->tabRect(2).center());
+    QCOMPARE(w->ComboDirectory->currentItem()->text().trimmed(), QString("games"));
+    QCOMPARE(w->ComboFiles->count(), 1);
   }
 
   // The drop-down lists drop down with items 13 pixels high, however late
