@@ -8,7 +8,9 @@
 #pragma once
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QStringList>
+#include <algorithm>
 
 namespace vexlor {
 
@@ -21,10 +23,21 @@ inline QStringList InfoFontFamilies() {
   return {QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue")};
 }
 
-// One of the faces above at `points`.
+// The first of `families` that is installed, at `points`; all of them when
+// none is, for the system to substitute. A font naming faces that are not
+// installed has them looked up through the system's substitution rules each
+// time it is matched: at start, that alone took longer than reading the
+// settings and building all five pages.
 inline QFont FontOf(const QStringList& families, int points) {
   QFont font;
-  font.setFamilies(families);
+  const QStringList installed = QFontDatabase::families();
+  const auto found = std::find_if(families.cbegin(), families.cend(), [&installed](const QString& family) {
+    return installed.contains(family, Qt::CaseInsensitive);
+  });
+  if (found != families.cend())
+    font.setFamily(*found);
+  else
+    font.setFamilies(families);
   font.setPointSize(points);
   return font;
 }

@@ -222,15 +222,20 @@ class WindowScaleTest : public QObject {
   }
 
   // The window draws its text in the faces it names, not in a substitute the
-  // system picks: those are the faces the captions were measured with.
+  // system picks: those are the faces the captions were measured with. It
+  // names only installed faces (each name that is not installed would be
+  // looked up through the system's substitution rules whenever the font is
+  // matched).
   void theWindowDrawsInTheFacesItNames() {
     GameTree tree;
     auto w = tree.Open();
+    const QStringList installed = QFontDatabase::families();
     for (const QWidget* control : std::initializer_list<const QWidget*>{w.get(), w->MemoInfo}) {
       const QString used = QFontInfo(control->font()).family();
-      QVERIFY2(control->font().families().contains(used),
-               qPrintable(QStringLiteral("%1 draws in %2, which is not one of %3")
+      QVERIFY2(control->font().families() == QStringList{used},
+               qPrintable(QStringLiteral("%1 draws in %2 and names %3")
                               .arg(control->objectName(), used, control->font().families().join(", "))));
+      QVERIFY(installed.contains(used));
     }
   }
 
