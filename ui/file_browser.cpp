@@ -83,6 +83,11 @@ bool IsUnder(const QString& folder, const QString& root) {
 
 // ---- TFolderListBox ----
 
+TFolderListBox::TFolderListBox(QWidget* parent) : QListWidget(parent) {
+  setUniformItemSizes(true);
+  setIconSize(QSize(kItemHeight - 2, kItemHeight - 2));
+}
+
 void TFolderListBox::Relist() {
   relistPending_ = !isVisible();
   if (!relistPending_) ReadFolder();
@@ -103,10 +108,7 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
 }
 
 const QStringList& TDriveComboBox::Roots() const {
-  if (!rootsRead_) {
-    roots_ = VolumeRoots();
-    rootsRead_ = true;
-  }
+  if (roots_.isEmpty()) roots_ = VolumeRoots();
   return roots_;
 }
 
@@ -139,8 +141,6 @@ QString TDriveComboBox::Drive() const { return currentText(); }
 // ---- TDirectoryListBox ----
 
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : TFolderListBox(parent) {
-  setUniformItemSizes(true);
-  setIconSize(QSize(kItemHeight - 2, kItemHeight - 2));
   connect(this, &QListWidget::itemDoubleClicked, this, &TDirectoryListBox::OpenEntry);
   SetDirectory(QDir::currentPath());
 }
@@ -232,8 +232,6 @@ QString TFilterComboBox::Mask() const {
 // ---- TFileListBox ----
 
 TFileListBox::TFileListBox(QWidget* parent) : TFolderListBox(parent), mask_("*.*") {
-  setUniformItemSizes(true);
-  setIconSize(QSize(kItemHeight - 2, kItemHeight - 2));
   connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
     if (!filling_ && row >= 0 && OnClick) OnClick();
   });

@@ -21,7 +21,7 @@ class TDirectoryListBox;
 // neither lists folders nor looks up the entries' pictures.
 class TFolderListBox : public QListWidget {
  public:
-  using QListWidget::QListWidget;
+  explicit TFolderListBox(QWidget* parent = nullptr);
 
  protected:
   // Lists the entries now, or when the list is next shown.
@@ -57,8 +57,7 @@ class TDriveComboBox : public QComboBox {
   const QStringList& Roots() const;
 
   TDirectoryListBox* dirList_ = nullptr;
-  mutable QStringList roots_;
-  mutable bool rootsRead_ = false;
+  mutable QStringList roots_;  // empty until first needed
   // The folder whose drive to select once the list has its items.
   QString shownFolder_;
 };
