@@ -376,6 +376,49 @@ class ComponentsTest : public QObject {
     QCOMPARE(pages.currentIndex(), 0);
     QCOMPARE(changes, 1);
   }
+
+  // Flat tabs: 8 pixels beside the caption and 2 above and below it inside a
+  // one-pixel frame, 1 pixel between tabs and 2 above and below. Only the
+  // page shown (a dark frame on a light face) and the tab under the pointer
+  // (a mid frame) have a frame.
+  void pageControlDrawsFlatTabs() {
+    vexlor::TPageControl pages;
+    for (const char* name : {"Serious Sam", "Q3 Engine", "Files"}) pages.addTab(new QWidget, name);
+    pages.SetActivePageIndex(1);
+    pages.resize(300, 100);
+    pages.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pages));
+    QTabBar* bar = pages.tabBar();
+    const QFontMetrics metrics = bar->fontMetrics();
+    int left = 0;
+    for (int i = 0; i < bar->count(); ++i) {
+      const QSize caption = metrics.size(Qt::TextShowMnemonic, bar->tabText(i));
+      QCOMPARE(bar->tabRect(i), QRect(left, 0, caption.width() + 20, metrics.height() + 10));
+      left += bar->tabRect(i).width();
+    }
+    // The colour drawn at the middle of a pixel of the bar.
+    const auto at = [](const QImage& image, int x, int y) {
+      const qreal scale = image.devicePixelRatio();
+      return image.pixelColor(int((x + 0.5) * scale), int((y + 0.5) * scale)).rgb();
+    };
+    QTest::mouseMove(pages.windowHandle(), bar->mapTo(&pages, bar->tabRect(2).center()));
+    const QPalette& palette = bar->palette();
+    const QRect hovered = bar->tabRect(2).adjusted(1, 2, -1, -2);
+    QTRY_COMPARE(at(bar->grab().toImage(), hovered.left(), hovered.center().y()),
+                 palette.color(QPalette::Mid).rgb());
+    const QImage image = bar->grab().toImage();
+    const QRect shown = bar->tabRect(1).adjusted(1, 2, -1, -2);
+    QCOMPARE(at(image, shown.left(), shown.center().y()), palette.color(QPalette::Dark).rgb());
+    QCOMPARE(at(image, shown.center().x(), shown.top()), palette.color(QPalette::Dark).rgb());
+    QCOMPARE(at(image, shown.right(), shown.center().y()), palette.color(QPalette::Dark).rgb());
+    QCOMPARE(at(image, shown.center().x(), shown.bottom()), palette.color(QPalette::Dark).rgb());
+    QCOMPARE(at(image, shown.left() + 2, shown.top() + 1), palette.color(QPalette::Midlight).rgb());
+    QCOMPARE(at(image, shown.left() - 1, shown.center().y()),
+             palette.color(QPalette::Window).rgb());  // the gap between tabs
+    const QRect plain = bar->tabRect(0).adjusted(1, 2, -1, -2);
+    QCOMPARE(at(image, plain.left(), plain.center().y()), palette.color(QPalette::Window).rgb());
+    QCOMPARE(at(image, plain.center().x(), plain.top()), palette.color(QPalette::Window).rgb());
+  }
 };
 
 QTEST_MAIN(ComponentsTest)
