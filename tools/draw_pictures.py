@@ -6,10 +6,13 @@ Writes:
   vexlor.png       32 x 32 program icon, 16 colours (fuchsia is transparent)
   vexlor-128.png   the same icon scaled 4 times
   vexlor.ico       the icon as a 16-colour Windows icon (program file icon)
-  talk_add.bmp     25 x 18 picture of the "Add new Action" button
-  talk_delete.bmp  25 x 18 picture of the "Remove Action" button
-The two button pictures have a magenta background, which the window draws
-transparent (the colour of the lower-left pixel is the key).
+  vexlor.xpm       the 32 x 32 icon, compiled into the program
+  talk_add.xpm     25 x 18 picture of the "Add new Action" button
+  talk_delete.xpm  25 x 18 picture of the "Remove Action" button
+The PNG files are the icons the package installs for the desktop. The XPM
+files are C source that ui/pictures.cpp compiles in: Qt makes an image of
+them without an image reader, which would look through every image format
+plugin on its first use, at start. Fuchsia is transparent in every picture.
 """
 import os
 import struct
@@ -161,15 +164,6 @@ def dib_4bit(cv):
     return pal, b"".join(rows)
 
 
-def write_bmp(path, cv):
-    pal, bits = dib_4bit(cv)
-    header_size = 14 + 40 + len(pal)
-    info = struct.pack("<IiiHHIIiiII", 40, cv.w, cv.h, 1, 4, 0, len(bits), 2835, 2835, 16, 16)
-    head = struct.pack("<2sIHHI", b"BM", header_size + len(bits), 0, 0, header_size)
-    with open(path, "wb") as f:
-        f.write(head + info + pal + bits)
-
-
 def write_ico(path, cv):
     pal, bits = dib_4bit(cv)
     mask = bytearray()
@@ -191,14 +185,27 @@ def write_ico(path, cv):
         f.write(head + entry + image)
 
 
+def write_xpm(path, cv, name, transparent=KEY):
+    chars = "0123456789abcdef"
+    lines = ['"%d %d %d 1"' % (cv.w, cv.h, len(PALETTE))]
+    for i, (r, g, b) in enumerate(PALETTE):
+        colour = "None" if i == transparent else "#%02X%02X%02X" % (r, g, b)
+        lines.append('"%s c %s"' % (chars[i], colour))
+    lines += ['"%s"' % "".join(chars[c] for c in row) for row in cv.px]
+    with open(path, "w") as f:
+        f.write("/* XPM */\nstatic const char* const %s[] = {\n" % name)
+        f.write(",\n".join(lines) + "};\n")
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     ic = icon()
     write_png(os.path.join(OUT, "vexlor.png"), ic)
     write_png(os.path.join(OUT, "vexlor-128.png"), scaled(ic, 4))
     write_ico(os.path.join(OUT, "vexlor.ico"), ic)
-    write_bmp(os.path.join(OUT, "talk_add.bmp"), talk_add())
-    write_bmp(os.path.join(OUT, "talk_delete.bmp"), talk_delete())
+    write_xpm(os.path.join(OUT, "vexlor.xpm"), ic, "vexlor_xpm")
+    write_xpm(os.path.join(OUT, "talk_add.xpm"), talk_add(), "talk_add_xpm")
+    write_xpm(os.path.join(OUT, "talk_delete.xpm"), talk_delete(), "talk_delete_xpm")
 
 
 if __name__ == "__main__":

@@ -3,9 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGroupBox>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -30,6 +28,7 @@
 #include "ui/name_edit.h"
 #include "ui/page_control.h"
 #include "ui/panel.h"
+#include "ui/pictures.h"
 #include "ui/preview_panel.h"
 #include "ui/qt_text.h"
 #include "ui/run_event.h"
@@ -40,8 +39,6 @@
 #ifndef VEXLOR_AUTHOR_MAIL
 #define VEXLOR_AUTHOR_MAIL "vexlor-author@example.invalid"
 #endif
-
-static void InitVexlorResources() { Q_INIT_RESOURCE(vexlor); }
 
 namespace vexlor {
 
@@ -126,25 +123,6 @@ QLabel* Label(QWidget* parent, const char* name, const QString& caption, int lef
   return label;
 }
 
-// A picture of the program's resources, read in the format its name ends
-// in: left to find the format from the content, Qt would load every image
-// plugin (and the libraries behind them) to ask each one.
-QImage ResourcePicture(const QString& resource) {
-  QImageReader reader(resource, QFileInfo(resource).suffix().toLatin1());
-  reader.setAutoDetectImageFormat(false);
-  return reader.read();
-}
-
-QPixmap TransparentPicture(const QString& resource) {
-  const QImage image = ResourcePicture(resource);
-  QPixmap picture = QPixmap::fromImage(image);
-  if (picture.isNull()) return picture;
-  // The colour of the lower-left pixel is drawn transparent.
-  const QColor key = image.pixelColor(0, image.height() - 1);
-  picture.setMask(picture.createMaskFromColor(key, Qt::MaskInColor));
-  return picture;
-}
-
 QString InfoText() {
   const QString mail = QString::fromUtf8(VEXLOR_AUTHOR_MAIL);
   QStringList lines;
@@ -212,7 +190,6 @@ QString InfoText() {
 
 TFormVexlor::TFormVexlor(TFormVexlorEnvironment environment, QWidget* parent)
     : QWidget(parent), environment_(std::move(environment)) {
-  InitVexlorResources();
   setObjectName(QStringLiteral("FormVexlor"));
   setWindowTitle(QString::fromLatin1(kInitialCaption));
   setFont(WindowFont());
@@ -220,10 +197,7 @@ TFormVexlor::TFormVexlor(TFormVexlorEnvironment environment, QWidget* parent)
   face.setColor(QPalette::Window, face.color(QPalette::Button));
   setPalette(face);
   setAutoFillBackground(true);
-  QIcon icon;
-  for (const char* size : {"", "-128"})
-    icon.addPixmap(QPixmap::fromImage(ResourcePicture(QStringLiteral(":/vexlor/vexlor%1.png").arg(size))));
-  setWindowIcon(icon);
+  setWindowIcon(ProgramIcon());
   // Smaller, the controls would overlap: they keep their design places.
   setMinimumSize(kDesignWidth, kDesignHeight);
   resize(kDesignWidth, kDesignHeight);
@@ -460,10 +434,10 @@ void TFormVexlor::BuildMenuPages() {
 }
 
 void TFormVexlor::BuildTalkGroup() {
-  auto speedButton = [this](const char* name, const QString& caption, const QString& picture, int left) {
+  auto speedButton = [this](const char* name, const QString& caption, const QPixmap& picture, int left) {
     auto* button = Named(new QToolButton(GroupTalk), name, caption);
     button->setText(caption);
-    button->setIcon(QIcon(TransparentPicture(picture)));
+    button->setIcon(QIcon(picture));
     button->setIconSize(QSize(25, 18));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
@@ -471,10 +445,9 @@ void TFormVexlor::BuildTalkGroup() {
     button->setGeometry(left, 16, 89, 41);
     return button;
   };
-  ButtonTalkAdd = speedButton("ButtonTalkAdd", QStringLiteral("Add new Action"),
-                              QStringLiteral(":/vexlor/talk_add.bmp"), 16);
-  ButtonTalkDelete = speedButton("ButtonTalkDelete", QStringLiteral("Remove Action"),
-                                 QStringLiteral(":/vexlor/talk_delete.bmp"), 112);
+  ButtonTalkAdd = speedButton("ButtonTalkAdd", QStringLiteral("Add new Action"), TalkAddPicture(), 16);
+  ButtonTalkDelete =
+      speedButton("ButtonTalkDelete", QStringLiteral("Remove Action"), TalkDeletePicture(), 112);
   LabelTalkAction = Label(GroupTalk, "LabelTalkAction", QStringLiteral("Talk Action:"), 8, 60, 57);
   ComboTalkAction = Named(DropDownList(GroupTalk), "ComboTalkAction", "Talk Action");
   ComboTalkAction->setGeometry(16, 76, 193, 21);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
@@ -18,10 +19,16 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <stdexcept>
+#ifdef __linux__
+#include <limits.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 #include "markup/tags.h"
 #include "platform/io.h"
@@ -52,20 +59,35 @@ class MainWindowTest : public QObject {
   }
 
   // Showing the window loads nothing its first page does not show: none of
-  // Qt's image plugins (the program's own pictures are read in their known
-  // format), and not the desktop's font, which no control of the window
-  // uses (each line edit used to lay its text out in it once while being
-  // made). Kept first, before any test that opens the Files page or a
-  // dialog, which do load them.
+  // Qt's image plugins, nor even a look into their folders (the program's
+  // own pictures are compiled in), and not the desktop's font, which no
+  // control of the window uses (each line edit used to lay its text out in
+  // it once while being made). Kept first, before any test that opens the
+  // Files page or a dialog, which do load them.
   void startLoadsNoImagePluginsNorTheDesktopFont() {
 #ifndef __linux__
-    QSKIP("reads the process's memory map");
+    QSKIP("reads the process's memory map and watches a folder with inotify");
 #else
+    // One more plugin folder, which Qt looks through with the others the
+    // first time it needs to know which image formats are installed.
+    QTemporaryDir plugins;
+    QVERIFY(QDir(plugins.path()).mkdir(QStringLiteral("imageformats")));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch,
+                              QFile::encodeName(plugins.filePath(QStringLiteral("imageformats"))).constData(),
+                              IN_OPEN) >= 0);
+    QCoreApplication::addLibraryPath(plugins.path());
     WindowWorld world;
     auto w = world.MakeWindow();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QVERIFY(!w->windowIcon().isNull());
+    char event[sizeof(inotify_event) + NAME_MAX + 1];
+    const bool looked = read(watch, event, sizeof event) > 0;
+    close(watch);
+    QCoreApplication::removeLibraryPath(plugins.path());
+    QVERIFY2(!looked, "the image plugin folders were looked through");
     QFile maps(QStringLiteral("/proc/self/maps"));
     QVERIFY(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
@@ -77,6 +99,29 @@ class MainWindowTest : public QObject {
     QVERIFY2(mapped.contains(QString(windowFamily).remove(' ').toUtf8()), qPrintable(windowFamily));
     QVERIFY2(!mapped.contains(QString(desktopFamily).remove(' ').toUtf8()), qPrintable(desktopFamily));
 #endif
+  }
+
+  // The window's icon is the one the package installs for the desktop, at
+  // both its sizes; the talk buttons' pictures stand on a transparent
+  // background.
+  void theWindowShowsTheProgramsPictures() {
+    WindowWorld world;
+    auto w = world.MakeWindow();
+    const auto pixels = [](const QImage& image) {
+      return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const QString installed = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../ui/resources/");
+    for (const auto& [size, file] : {std::pair{32, "vexlor.png"}, std::pair{128, "vexlor-128.png"}}) {
+      const QImage expected = pixels(QImage(installed + QLatin1String(file)));
+      QVERIFY2(!expected.isNull(), file);
+      QCOMPARE(pixels(w->windowIcon().pixmap(QSize(size, size), 1.0).toImage()), expected);
+    }
+    for (const QToolButton* button : {w->ButtonTalkAdd, w->ButtonTalkDelete}) {
+      const QImage picture = pixels(button->icon().pixmap(QSize(25, 18), 1.0).toImage());
+      QCOMPARE(picture.size(), QSize(25, 18));
+      QCOMPARE(qAlpha(picture.pixel(0, 17)), 0);
+      QCOMPARE(qAlpha(picture.pixel(12, 8)), 255);
+    }
   }
 
   void everyControlIsNamed() {
