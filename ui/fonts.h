@@ -28,6 +28,13 @@ inline QStringList InfoFontFamilies() {
 // installed has them looked up through the system's substitution rules each
 // time it is matched: at start, that alone took longer than reading the
 // settings and building all five pages.
+//
+// The letters are drawn as Windows draws these faces: fully hinted, each on
+// a whole pixel, with no kerning between them. With the system's defaults
+// (light hinting, letters placed at fractions of a pixel, kerned) the first
+// frame shaped every caption and made a picture of each letter for each
+// fraction of a pixel it started at: the information text alone cost more
+// than building the window.
 inline QFont FontOf(const QStringList& families, int points) {
   QFont font;
   const QStringList installed = QFontDatabase::families();
@@ -39,6 +46,8 @@ inline QFont FontOf(const QStringList& families, int points) {
   else
     font.setFamilies(families);
   font.setPointSize(points);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  font.setStyleStrategy(QFont::PreferNoShaping);
   return font;
 }
 

@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -236,6 +237,28 @@ class WindowScaleTest : public QObject {
                qPrintable(QStringLiteral("%1 draws in %2 and names %3")
                               .arg(control->objectName(), used, control->font().families().join(", "))));
       QVERIFY(installed.contains(used));
+    }
+  }
+
+  // The window draws its text as Windows draws these faces: each letter
+  // fully hinted, on whole pixels, and no kerning between letters. (That
+  // also spares the start shaping every caption, and a picture of each
+  // letter for each fraction of a pixel it may start at.)
+  void theWindowDrawsLettersOnWholePixelsUnkerned() {
+    GameTree tree;
+    auto w = tree.Open();
+    const QString text = QStringLiteral("AVATAR Tower, yo");
+    for (const QWidget* control : std::initializer_list<const QWidget*>{w.get(), w->MemoInfo}) {
+      const QFontMetricsF metrics(control->font(), control);
+      qreal letters = 0;
+      for (const QChar letter : text) {
+        const qreal advance = metrics.horizontalAdvance(letter);
+        QVERIFY2(advance == std::round(advance), qPrintable(QStringLiteral("%1: '%2' is %3 pixels wide")
+                                                                .arg(control->objectName(), letter)
+                                                                .arg(advance)));
+        letters += advance;
+      }
+      QCOMPARE(metrics.horizontalAdvance(text), letters);
     }
   }
 
