@@ -1,9 +1,9 @@
 #include "ui/group_box_style.h"
 
-#include <QApplication>
 #include <QPainter>
-#include <QStyleFactory>
 #include <QStyleOptionGroupBox>
+
+#include "ui/proxy_style.h"
 
 namespace vexlor {
 
@@ -11,14 +11,7 @@ namespace {
 constexpr int kCaptionLeft = 8;
 }
 
-TGroupBoxStyle* TGroupBoxStyle::Instance() {
-  static TGroupBoxStyle* style = [] {
-    auto* s = new TGroupBoxStyle(QStyleFactory::create(QApplication::style()->name()));
-    s->setParent(qApp);
-    return s;
-  }();
-  return style;
-}
+TGroupBoxStyle* TGroupBoxStyle::Instance() { return SharedProxyStyle<TGroupBoxStyle>(); }
 
 QRect TGroupBoxStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
                                      SubControl sub, const QWidget* widget) const {

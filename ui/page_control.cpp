@@ -1,13 +1,13 @@
 #include "ui/page_control.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QProxyStyle>
-#include <QStyleFactory>
 #include <QStyleOptionTab>
 #include <QTabBar>
 #include <stdexcept>
 #include <string>
+
+#include "ui/proxy_style.h"
 
 namespace vexlor {
 
@@ -20,15 +20,6 @@ namespace {
 class TFlatTabStyle : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
-
-  static TFlatTabStyle* Instance() {
-    static TFlatTabStyle* style = [] {
-      auto* s = new TFlatTabStyle(QStyleFactory::create(QApplication::style()->name()));
-      s->setParent(qApp);
-      return s;
-    }();
-    return style;
-  }
 
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
     switch (metric) {
@@ -83,7 +74,7 @@ TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
   tabBar()->setDrawBase(false);
   tabBar()->setExpanding(false);
   tabBar()->setAttribute(Qt::WA_Hover);
-  tabBar()->setStyle(TFlatTabStyle::Instance());
+  tabBar()->setStyle(SharedProxyStyle<TFlatTabStyle>());
   connect(this, &QTabWidget::currentChanged, this, [this](int) {
     if (!silent_ && OnChange) OnChange();
   });

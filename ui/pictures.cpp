@@ -2,11 +2,9 @@
 
 #include <QImage>
 
-namespace {
 #include "ui/resources/talk_add.xpm"
 #include "ui/resources/talk_delete.xpm"
 #include "ui/resources/vexlor.xpm"
-}  // namespace
 
 namespace vexlor {
 
