@@ -143,6 +143,10 @@ void TAdvRadioGroup::UserClicked(int index) {
     buttons_[index]->setChecked(false);
     return;
   }
+  if (OnChanging && !OnChanging(index)) {
+    ShowSelection();
+    return;
+  }
   SetItemIndex(index);
 }
 
@@ -151,6 +155,10 @@ void TAdvRadioGroup::MoveFocus(int from, int step) {
   for (int n = 1; n <= count; ++n) {
     const int i = ((from + step * n) % count + count) % count;
     if (!buttons_[i]->isEnabled()) continue;
+    if (i != itemIndex_ && OnChanging && !OnChanging(i)) {
+      if (QRadioButton* selected = ItemButton(itemIndex_)) selected->setFocus(Qt::OtherFocusReason);
+      return;
+    }
     buttons_[i]->setFocus(Qt::OtherFocusReason);
     SetItemIndex(i);
     return;

@@ -10,7 +10,9 @@
 //    for -1, never when the value stays, never from a rebuild of the items);
 //  - OnEnter when the keyboard focus moves into the group from another control
 //    of the same window, before the click of the same mouse click;
-//  - OnDblClick after a double click has selected its item.
+//  - OnDblClick after a double click has selected its item;
+//  - OnChanging before the user selects another item (click, arrow key or
+//    mnemonic), with that item's index: false keeps the selection as it is.
 #pragma once
 
 #include <QFont>
@@ -55,6 +57,7 @@ class TAdvRadioGroup : public QGroupBox {
   std::function<void()> OnClick;
   std::function<void()> OnEnter;
   std::function<void()> OnDblClick;
+  std::function<bool(int)> OnChanging;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

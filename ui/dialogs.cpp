@@ -72,6 +72,27 @@ bool Dialogs::AskYesNo(QWidget* parent, const QString& question, bool yesByDefau
   return box.exec() == QMessageBox::Yes;
 }
 
+Dialogs::Unsaved Dialogs::AskUnsaved(QWidget* parent, const QString& question) {
+  if (Scripted()) {
+    ScriptState& script = Script();
+    script.questions << question;
+    if (script.unsaved.empty()) return Unsaved::Discard;
+    const Unsaved choice = script.unsaved.front();
+    script.unsaved.pop_front();
+    return choice;
+  }
+  OutermostEventScope loop;
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Quillfex v1.4"), question,
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Save: return Unsaved::Save;
+    case QMessageBox::Discard: return Unsaved::Discard;
+    default: return Unsaved::Cancel;
+  }
+}
+
 bool Dialogs::ChooseColor(QWidget* parent, Color& color) {
   if (Scripted()) {
     ScriptState& script = Script();

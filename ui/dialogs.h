@@ -23,6 +23,10 @@ class Dialogs {
   // "Quillfex v1.4"; true for Yes. Enter answers Yes, or No where a Yes
   // would overwrite what someone else wrote (`yesByDefault` false).
   static bool AskYesNo(QWidget* parent, const QString& question, bool yesByDefault = true);
+  // What to do with changes not saved yet: Save (the default), Discard or
+  // Cancel (also Escape and the frame's close button).
+  enum class Unsaved { Save, Discard, Cancel };
+  static Unsaved AskUnsaved(QWidget* parent, const QString& question);
   // The colour dialog, opened with `color` and its custom colours shown.
   // True and the chosen colour in `color` when the user confirms.
   static bool ChooseColor(QWidget* parent, Color& color);
@@ -33,11 +37,14 @@ class Dialogs {
 
   // Test seam. Once Script() was called no dialog is shown any more: a
   // question takes the next queued answer (No when none is queued), the
+  // question about unsaved changes the next queued choice (Discard when none
+  // is queued), the
   // colour dialog the next queued colour (cancelled when none is queued or
   // the queued entry is empty), and the texts of questions, errors and
   // information messages are recorded.
   struct ScriptState {
     std::deque<bool> answers;
+    std::deque<Unsaved> unsaved;
     std::deque<std::optional<Color>> colors;
     QStringList questions;
     QStringList errors;

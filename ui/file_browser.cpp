@@ -233,7 +233,19 @@ QString TFilterComboBox::Mask() const {
 
 TFileListBox::TFileListBox(QWidget* parent) : TFolderListBox(parent), mask_("*.*") {
   connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (!filling_ && row >= 0 && OnClick) OnClick();
+    if (filling_) return;
+    auto selectQuietly = [this](int r) {
+      filling_ = true;
+      setCurrentRow(r);
+      filling_ = false;
+    };
+    if (row >= 0 && OnChanging) {
+      selectQuietly(shownRow_);
+      if (!OnChanging()) return;
+      selectQuietly(row);
+    }
+    shownRow_ = row;
+    if (row >= 0 && OnClick) OnClick();
   });
 }
 
@@ -262,6 +274,7 @@ void TFileListBox::ReadFolder() {
         NewEntry(this, QStyle::SP_FileIcon, name);
   }
   setCurrentRow(-1);
+  shownRow_ = -1;
   filling_ = false;
 }
 

@@ -128,6 +128,9 @@ class TFileListBox : public TFolderListBox {
 
   // The user selected a file, with the mouse or the keyboard.
   std::function<void()> OnClick;
+  // Runs before OnClick while the file selected before is selected again:
+  // false keeps that file.
+  std::function<bool()> OnChanging;
 
  protected:
   void ReadFolder() override;
@@ -136,6 +139,7 @@ class TFileListBox : public TFolderListBox {
   QString directory_;
   QString mask_;
   bool filling_ = false;
+  int shownRow_ = -1;  // the row selected last, -1 after a refill
 };
 
 }  // namespace vexlor

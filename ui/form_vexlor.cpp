@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <limits>
 
 #include "platform/paths.h"
@@ -59,11 +60,13 @@ constexpr const char* kExitQuestion = "Do you really want to quit?";
 QFont WindowFont() { return FontOf(WindowFontFamilies(), 8); }
 QFont InfoFont() { return FontOf(InfoFontFamilies(), 8); }
 
-// Names a control for findChild and for assistive tools.
+// Names a control for findChild and for assistive tools (a caption's "&",
+// which marks its mnemonic, is not said).
 template <class W>
 W* Named(W* widget, const char* name, const QString& accessible = {}) {
   widget->setObjectName(QString::fromLatin1(name));
-  widget->setAccessibleName(accessible.isEmpty() ? QString::fromLatin1(name) : accessible);
+  widget->setAccessibleName(accessible.isEmpty() ? QString::fromLatin1(name)
+                                                 : QString(accessible).remove(QLatin1Char('&')));
   return widget;
 }
 
@@ -216,6 +219,31 @@ TFormVexlor::TFormVexlor(TFormVexlorEnvironment environment, QWidget* parent)
   WireEvents();
   Timer->start();
   RunEvent(this, [this] { FormCreate(); });
+  OrderTabStops();
+}
+
+void TFormVexlor::OrderTabStops() {
+  auto chain = [](std::initializer_list<QWidget*> widgets) {
+    QWidget* previous = nullptr;
+    for (QWidget* widget : widgets) {
+      if (!widget) continue;
+      if (previous) QWidget::setTabOrder(previous, widget);
+      previous = widget;
+    }
+  };
+  // The window: the pages, the talk actions, the name box, the editing
+  // functions below it, then the column at the right.
+  chain({ComboTalkKeys, EditName});
+  chain({ButtonAddFunction, PanelQ3Color[0], PanelQ3Color[1], PanelQ3Color[2], PanelQ3Color[3],
+         PanelQ3Color[4], PanelQ3Color[5], PanelQ3Color[6], PanelQ3Color[7], PanelQ3Color[8], PanelQ3Color[9],
+         ComboBackFlash, ButtonKillTags, ButtonSave, ButtonExit});
+  // "Files": the drives above the folders, then the file types, the files
+  // and the folder box.
+  chain({ComboDrive, ComboDirectory, ComboFilter, ComboFiles, EditFilePath, ButtonFilePathGo});
+  // "Config": the left column from the top, then the right one.
+  chain({EditConfigPathSSTFE, EditConfigPathSSTSE, CheckConfigEnginePreview, PanelConfigFade1,
+         PanelConfigFade2, CheckConfigDblClickAdd, EditConfigQ3APath, EditConfigQ3TAPath, EditConfigRtCWPath,
+         CheckConfigBackup, ButtonConfigFindGames});
 }
 
 TFormVexlor::~TFormVexlor() {
@@ -242,13 +270,13 @@ void TFormVexlor::BuildControls() {
   PanelView = Named(new PreviewPanel(this), "PanelView", "Preview");
   PanelView->setGeometry(8, 351, 545, 25);
   ButtonKillTags =
-      Named(new QPushButton(QStringLiteral("Kill all tags"), this), "ButtonKillTags", "Kill all tags");
+      Named(new QPushButton(QStringLiteral("&Kill all tags"), this), "ButtonKillTags", "Kill all tags");
   ButtonKillTags->setGeometry(456, 471, 99, 25);
-  ButtonSave = Named(new QPushButton(QStringLiteral("Save"), this), "ButtonSave", "Save");
+  ButtonSave = Named(new QPushButton(QStringLiteral("&Save"), this), "ButtonSave", "Save");
   ButtonSave->setGeometry(456, 503, 99, 25);
-  ButtonExit = Named(new QPushButton(QStringLiteral("Exit"), this), "ButtonExit", "Exit");
+  ButtonExit = Named(new QPushButton(QStringLiteral("E&xit"), this), "ButtonExit", "Exit");
   ButtonExit->setGeometry(456, 535, 99, 25);
-  LabelBackFlash = Label(this, "LabelBackFlash", QStringLiteral("Flashing background"), 456, 423, 99);
+  LabelBackFlash = Label(this, "LabelBackFlash", QStringLiteral("Flas&hing background"), 456, 423, 99);
   // In the free place right of the editing functions, below the preview.
   LabelNameLength = Label(this, "LabelNameLength", QString(), 456, 383, 99);
   LabelNameLength->setAccessibleName(QStringLiteral("Name length"));
@@ -259,6 +287,7 @@ void TFormVexlor::BuildControls() {
     LabelNameTooLong->setPalette(p);
     LabelNameTooLong->hide();
   }
+  LabelBackFlash->setBuddy(ComboBackFlash);
   for (QPushButton* button : {ButtonKillTags, ButtonSave, ButtonExit}) button->setAutoDefault(false);
   Timer = new QTimer(this);
   Timer->setObjectName(QStringLiteral("Timer"));
@@ -289,18 +318,20 @@ void TFormVexlor::BuildMenuPages() {
     PageMenu->addTab(w, caption);
     return w;
   };
-  PageMenuSam = page("PageMenuSam", QStringLiteral("Serious Sam"));
-  PageMenuQ3 = page("PageMenuQ3", QStringLiteral("Q3 Engine"));
-  PageMenuFiles = page("PageMenuFiles", QStringLiteral("Files"));
-  PageMenuConfig = page("PageMenuConfig", QStringLiteral("Config"));
-  PageMenuInfo = page("PageMenuInfo", QStringLiteral("Info"));
+  PageMenuSam = page("PageMenuSam", QStringLiteral("S&erious Sam"));
+  PageMenuQ3 = page("PageMenuQ3", QStringLiteral("&Q3 Engine"));
+  PageMenuFiles = page("PageMenuFiles", QStringLiteral("F&iles"));
+  PageMenuConfig = page("PageMenuConfig", QStringLiteral("&Config"));
+  PageMenuInfo = page("PageMenuInfo", QStringLiteral("I&nfo"));
 
   // "Serious Sam"
+  // The game list, on the group's top edge, comes before the players in the
+  // tab order.
+  ComboSamGame = Named(DropDownList(PageMenuSam), "ComboSamGame", "Serious Sam game");
   RadioSamPlayer = Named(new TAdvRadioGroup(PageMenuSam), "RadioSamPlayer", "Choose player to manipulate");
   RadioSamPlayer->setTitle(QStringLiteral(" Choose player to manipulate "));
   RadioSamPlayer->SetItemFont(WindowFont());
   FillParent(RadioSamPlayer);
-  ComboSamGame = Named(DropDownList(PageMenuSam), "ComboSamGame", "Serious Sam game");
   ComboSamGame->setGeometry(192, 8, 145, 21);
   ComboSamGame->raise();
   LabelSamHint = Named(new QLabel(PageMenuSam), "LabelSamHint", "Serious Sam folder hint");
@@ -341,7 +372,7 @@ void TFormVexlor::BuildMenuPages() {
   EditFilePath->setToolTip(QStringLiteral("Type or paste a folder, then press Enter"));
   EditFilePath->setText(ComboDirectory->Directory());
   LabelFilePath->setBuddy(EditFilePath);
-  ButtonFilePathGo = Named(new QPushButton(QStringLiteral("Go"), GroupFile), "ButtonFilePathGo", "Go");
+  ButtonFilePathGo = Named(new QPushButton(QStringLiteral("&Go"), GroupFile), "ButtonFilePathGo", "Go");
   ButtonFilePathGo->setGeometry(392, 58, 57, 25);
   ButtonFilePathGo->setAutoDefault(false);
   LabelFilePathHint = Named(new QLabel(GroupFile), "LabelFilePathHint", "Go to folder hint");
@@ -378,7 +409,7 @@ void TFormVexlor::BuildMenuPages() {
   CheckConfigEnginePreview->setToolTip(QStringLiteral(
       "Shows the name as the other players see it: as the Serious Engine draws it in the chat, "
       "or as a Quake III 1.32 or Return to Castle Wolfenstein 1.41 server passes it on"));
-  ButtonConfigFindGames = Named(new QPushButton(QStringLiteral("Find games"), GroupConfig),
+  ButtonConfigFindGames = Named(new QPushButton(QStringLiteral("Fin&d games"), GroupConfig),
                                 "ButtonConfigFindGames", "Find games");
   ButtonConfigFindGames->setGeometry(384, 156, 153, 25);
   ButtonConfigFindGames->setAutoDefault(false);
@@ -388,7 +419,10 @@ void TFormVexlor::BuildMenuPages() {
   PanelConfigFade1->setGeometry(144, 131, 25, 25);
   PanelConfigFade2 = Named(new TPanel(GroupConfig), "PanelConfigFade2", "and");
   PanelConfigFade2->setGeometry(200, 131, 25, 25);
-  for (TPanel* panel : {PanelConfigFade1, PanelConfigFade2}) panel->setCursor(Qt::PointingHandCursor);
+  for (TPanel* panel : {PanelConfigFade1, PanelConfigFade2}) {
+    panel->setCursor(Qt::PointingHandCursor);
+    panel->setFocusPolicy(Qt::StrongFocus);  // Space or Enter opens the colour dialog
+  }
   LabelConfigPathSSTFE =
       Label(GroupConfig, "LabelConfigPathSSTFE", QStringLiteral("Serious Sam TFE path"), 8, 16);
   LabelConfigPathSSTSE =
@@ -445,13 +479,13 @@ void TFormVexlor::BuildTalkGroup() {
     button->setGeometry(left, 16, 89, 41);
     return button;
   };
-  ButtonTalkAdd = speedButton("ButtonTalkAdd", QStringLiteral("Add new Action"), TalkAddPicture(), 16);
+  ButtonTalkAdd = speedButton("ButtonTalkAdd", QStringLiteral("&Add new Action"), TalkAddPicture(), 16);
   ButtonTalkDelete =
-      speedButton("ButtonTalkDelete", QStringLiteral("Remove Action"), TalkDeletePicture(), 112);
-  LabelTalkAction = Label(GroupTalk, "LabelTalkAction", QStringLiteral("Talk Action:"), 8, 60, 57);
+      speedButton("ButtonTalkDelete", QStringLiteral("Remo&ve Action"), TalkDeletePicture(), 112);
+  LabelTalkAction = Label(GroupTalk, "LabelTalkAction", QStringLiteral("Talk Ac&tion:"), 8, 60, 57);
   ComboTalkAction = Named(DropDownList(GroupTalk), "ComboTalkAction", "Talk Action");
   ComboTalkAction->setGeometry(16, 76, 193, 21);
-  LabelTalkKey = Label(GroupTalk, "LabelTalkKey", QStringLiteral("Talk Key:"), 264, 60, 45);
+  LabelTalkKey = Label(GroupTalk, "LabelTalkKey", QStringLiteral("Talk Ke&y:"), 264, 60, 45);
   ComboTalkKeys = Named(DropDownList(GroupTalk), "ComboTalkKeys", "Talk Key");
   ComboTalkKeys->setGeometry(272, 76, 105, 21);
   LabelTalkAction->setBuddy(ComboTalkAction);
@@ -486,7 +520,7 @@ void TFormVexlor::BuildEditPages() {
     return edit;
   };
   EditAddColor = hexBox("EditAddColor", "Color", "Color of Text, format is rrggbb", 6, {96, 16, 49, 21});
-  ButtonColor = Named(new QPushButton(QStringLiteral("Color"), PageEditSam), "ButtonColor", "Choose color");
+  ButtonColor = Named(new QPushButton(QStringLiteral("C&olor"), PageEditSam), "ButtonColor", "Choose color");
   ButtonColor->setGeometry(152, 14, 57, 25);
   ButtonColor->setAutoDefault(false);
   EditAddFlash = Named(new TSpinEdit(PageEditSam), "EditAddFlash", "Flash");
@@ -497,7 +531,7 @@ void TFormVexlor::BuildEditPages() {
   EditAddFlash->setText(QStringLiteral("0"));
   EditAddTrans =
       hexBox("EditAddTrans", "Transparent", "Text opacity, 00-ff, ff = full draw", 2, {96, 120, 57, 21});
-  ButtonAddFunction = Named(new QPushButton(QStringLiteral("Add Function at Cursor"), PageEditSam),
+  ButtonAddFunction = Named(new QPushButton(QStringLiteral("Add &Function at Cursor"), PageEditSam),
                             "ButtonAddFunction", "Add Function at Cursor");
   ButtonAddFunction->setGeometry(216, 142, 121, 25);
   ButtonAddFunction->setAutoDefault(false);
@@ -520,8 +554,20 @@ void TFormVexlor::WireEvents() {
   connect(ComboBackFlash, &QComboBox::currentIndexChanged, this, [this] { WakePreview(); });
   connect(CheckConfigEnginePreview, &QCheckBox::toggled, this, [this] { WakePreview(); });
   PanelView->OnResize = [this] { WakePreview(); };
+  // A choice that loads another source asks first about an edit not saved
+  // yet, while the source edited is still shown; Cancel keeps both.
+  auto mayReplaceSource = [this] {
+    bool goOn = false;
+    RunEvent(this, [this, &goOn] { goOn = SaveOrDiscardEdits(); });
+    WakePreview();
+    return goOn;
+  };
+  PageMenu->OnChanging = [mayReplaceSource](int page) { return page > 1 || mayReplaceSource(); };
+  RadioSamPlayer->OnChanging = [mayReplaceSource](int) { return mayReplaceSource(); };
+  RadioQ3Engine->OnChanging = [mayReplaceSource](int) { return mayReplaceSource(); };
+  ComboFiles->OnChanging = mayReplaceSource;
   PageMenu->OnChange = event(&TFormVexlor::PageMenuChange);
-  connect(ComboSamGame, &QComboBox::activated, this, event(&TFormVexlor::ComboSamGameSelect));
+  connect(ComboSamGame, &QComboBox::activated, this, event(&TFormVexlor::ComboSamGamePicked));
   RadioSamPlayer->OnClick = event(&TFormVexlor::RadioSamPlayerClick);
   RadioSamPlayer->OnEnter = event(&TFormVexlor::RadioSamPlayerEnter);
   RadioQ3Engine->OnClick = event(&TFormVexlor::RadioQ3EngineClick);
@@ -587,6 +633,7 @@ void TFormVexlor::FormCreate() {
     swatch->setGeometry(16 + 32 * i, 19, 25, 25);
     swatch->SetTag(i);
     swatch->setCursor(Qt::PointingHandCursor);
+    swatch->setFocusPolicy(Qt::StrongFocus);  // Space or Enter inserts its colour code
     swatch->OnClick = [this](TPanel* sender) { RunEvent(this, [this, sender] { Q3SwatchClick(sender); }); };
     swatch->show();
     PanelQ3Color[std::size_t(i)] = swatch;
@@ -693,11 +740,25 @@ void TFormVexlor::closeEvent(QCloseEvent* event) {
   // close event at once: the close is an outermost event of its own, so a
   // failed settings write is shown here and the window still closes.
   OutermostEventScope outermost;
+  if (!closed_) {
+    // Through the frame too, an edit not saved yet is not dropped without a word.
+    bool goOn = false;
+    RunEvent(this, [this, &goOn] { goOn = SaveOrDiscardEdits(true); });
+    if (!goOn) {
+      event->ignore();
+      return;
+    }
+  }
   RunEvent(this, [this] { FormClose(); });
   event->accept();
 }
 
 void TFormVexlor::ButtonExitClick() {
+  // With an edit not saved yet, the question about it is the only one.
+  if (HasUnsavedEdit()) {
+    if (SaveOrDiscardEdits(true)) close();
+    return;
+  }
   if (Dialogs::AskYesNo(this, QString::fromLatin1(kExitQuestion))) close();
 }
 

@@ -213,6 +213,9 @@ class TFormVexlor : public QWidget {
   // ---- Choosing what is edited (form_vexlor_handlers.cpp) ----
   void PageMenuChange();
   void ComboSamGameSelect();
+  // The player picked a game in ComboSamGame (asks first about an edit not
+  // saved yet).
+  void ComboSamGamePicked();
   void FillPlayerList();
   void RadioSamPlayerClick();
   void RadioSamPlayerEnter();
@@ -254,6 +257,14 @@ class TFormVexlor : public QWidget {
   void ButtonSaveClick();                         // form_vexlor_handlers.cpp
   void BackupIfEnabled(const std::string& path);  // form_vexlor_handlers.cpp
   void ButtonExitClick();                         // form_vexlor.cpp
+  // An edit that Save has not written yet: a changed name or talk action,
+  // or text typed into the name box.
+  bool HasUnsavedEdit() const;  // form_vexlor_handlers.cpp
+  // Before a choice replaces the edited source, or the window closes
+  // (`quitting`): with an edit not saved yet, asks Save / Discard / Cancel.
+  // True when the choice may go on (saved, or discarded: the flags cleared);
+  // false for Cancel or a save that stopped.
+  bool SaveOrDiscardEdits(bool quitting = false);  // form_vexlor_handlers.cpp
 
   // ---- Tag commands (form_vexlor_handlers.cpp) ----
   void InsertTagAtCursor(const std::string& tag);
@@ -285,6 +296,8 @@ class TFormVexlor : public QWidget {
   void BuildMenuPages();
   void BuildEditPages();
   void WireEvents();
+  // The tab order follows the controls' places on the window and each page.
+  void OrderTabStops();
   void FreeSwatches();
   void ApplyAnchors();
   // Puts the window inside its screen's free area (when first shown).
@@ -301,6 +314,7 @@ class TFormVexlor : public QWidget {
   QElapsedTimer lastTick_;  // since the last tick of the preview timer
   bool placed_ = false;
   std::string browserClicked_;  // the file clicked last in the file browser
+  int samGameShown_ = -1;       // the game of ComboSamGame whose players are listed
   // Controls that follow the window's size: their places at the design size,
   // whether they keep their distance to the bottom edge, and whether they
   // stretch to keep their distance to the right edge.

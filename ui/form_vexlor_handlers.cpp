@@ -55,6 +55,8 @@ constexpr std::string_view kTalkNamePrefix = "QELT Talk ";
 constexpr std::string_view kNewTalkName = "New";
 constexpr std::string_view kNoKey = "None";
 constexpr const char* kBackupSuffix = "_Backup";
+constexpr const char* kUnsavedQuestion = "Your changes have not been saved. Save them before going on?";
+constexpr const char* kUnsavedExitQuestion = "Your changes have not been saved. Save them before quitting?";
 constexpr const char* kChangedQuestion = " has changed since it was loaded: overwrite it?";
 
 // The display names of the engine games, in engine game order.
@@ -184,6 +186,7 @@ void TFormVexlor::PageMenuChange() {
     case 1:
       SourceKind = TSourceKind::Q3Game;
       q3Mode = true;
+      talkAvailable = false;  // talk actions belong to a Serious Sam source
       FillEngineList();
       ShowEditPage();
       UpdateTalkGroup();
@@ -192,7 +195,19 @@ void TFormVexlor::PageMenuChange() {
   }
 }
 
+void TFormVexlor::ComboSamGamePicked() {
+  const int picked = ComboSamGame->currentIndex();
+  if (HasUnsavedEdit()) {
+    // Asked while the game whose players are listed is still shown.
+    ComboSamGame->setCurrentIndex(samGameShown_);
+    if (!SaveOrDiscardEdits()) return;
+    ComboSamGame->setCurrentIndex(picked);
+  }
+  ComboSamGameSelect();
+}
+
 void TFormVexlor::ComboSamGameSelect() {
+  samGameShown_ = ComboSamGame->currentIndex();
   samGamePath.clear();
   const QString game = ComboSamGame->currentIndex() >= 0 ? ComboSamGame->currentText() : QString();
   if (game == QLatin1String(kFirstEncounter))
@@ -295,7 +310,12 @@ void TFormVexlor::RadioQ3EngineClick() {
   UpdateTalkGroup();
 }
 
-void TFormVexlor::RadioQ3EngineEnter() { RadioQ3EngineClick(); }
+void TFormVexlor::RadioQ3EngineEnter() {
+  // The focus coming into the list reads the selected game again; a name
+  // typed and not saved yet stays.
+  if (HasUnsavedEdit()) return;
+  RadioQ3EngineClick();
+}
 
 void TFormVexlor::ComboFilesClick() {
   SetEditNameText(QString());
@@ -342,10 +362,13 @@ void TFormVexlor::ShowEditPage() {
 }
 
 void TFormVexlor::UpdateTalkGroup() {
+  // Only a Serious Sam player or controls file can save talk actions.
+  const bool enabled =
+      talkAvailable && (SourceKind == TSourceKind::SamPlayer || SourceKind == TSourceKind::ControlsFile);
   for (QWidget* control :
        std::initializer_list<QWidget*>{GroupTalk, ButtonTalkAdd, ButtonTalkDelete, LabelTalkAction,
                                        LabelTalkKey, ComboTalkAction, ComboTalkKeys})
-    control->setEnabled(talkAvailable);
+    control->setEnabled(enabled);
 }
 
 // ---------------------------------------------------------------------------
@@ -533,6 +556,23 @@ void TFormVexlor::ButtonSaveClick() {
   if (stopped) return;
   EditName->setModified(false);
   PageMenuChange();
+}
+
+bool TFormVexlor::HasUnsavedEdit() const { return nameModified || talkModified || EditName->isModified(); }
+
+bool TFormVexlor::SaveOrDiscardEdits(bool quitting) {
+  if (!HasUnsavedEdit()) return true;
+  switch (
+      Dialogs::AskUnsaved(this, QString::fromLatin1(quitting ? kUnsavedExitQuestion : kUnsavedQuestion))) {
+    case Dialogs::Unsaved::Save: ButtonSaveClick(); return !HasUnsavedEdit();
+    case Dialogs::Unsaved::Discard:
+      nameModified = false;
+      talkModified = false;
+      EditName->setModified(false);
+      return true;
+    case Dialogs::Unsaved::Cancel: break;
+  }
+  return false;
 }
 
 void TFormVexlor::BackupIfEnabled(const std::string& path) {

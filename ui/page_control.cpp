@@ -75,8 +75,18 @@ TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
   tabBar()->setExpanding(false);
   tabBar()->setAttribute(Qt::WA_Hover);
   tabBar()->setStyle(SharedProxyStyle<TFlatTabStyle>());
-  connect(this, &QTabWidget::currentChanged, this, [this](int) {
-    if (!silent_ && OnChange) OnChange();
+  connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+    if (silent_) {
+      shown_ = index;
+      return;
+    }
+    if (OnChanging && shown_ >= 0 && shown_ < count()) {
+      SetActivePageIndex(shown_);
+      if (!OnChanging(index)) return;
+      SetActivePageIndex(index);
+    }
+    shown_ = index;
+    if (OnChange) OnChange();
   });
 }
 

@@ -1,7 +1,8 @@
 // The main menu: a page control whose tabs look like flat buttons. OnChange
 // runs when the user shows another page (a click on its tab, Ctrl+Tab or
 // Ctrl+Shift+Tab); showing a page from code with SetActivePageIndex runs
-// nothing.
+// nothing. OnChanging runs first, while the page shown before is still
+// shown, with the index of the page asked for: false keeps that page.
 #pragma once
 
 #include <QTabWidget>
@@ -21,9 +22,11 @@ class TPageControl : public QTabWidget {
   void SetActivePageIndex(int index);
 
   std::function<void()> OnChange;
+  std::function<bool(int)> OnChanging;
 
  private:
   bool silent_ = false;
+  int shown_ = -1;
 };
 
 }  // namespace vexlor

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace vexlor {
 
@@ -38,8 +39,18 @@ void TPanel::mouseReleaseEvent(QMouseEvent* event) {
   if (click && OnClick) OnClick(this);
 }
 
+void TPanel::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  const bool dark = qGray(ToQColor(color_).rgb()) < 128;
+  painter.setPen(QPen(dark ? Qt::white : Qt::black, 1, Qt::DotLine));
+  painter.drawRect(rect().adjusted(3, 3, -4, -4));
+}
+
 void TPanel::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && OnClick) {
+  if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      OnClick) {
     OnClick(this);
     return;
   }

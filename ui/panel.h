@@ -1,5 +1,7 @@
 // A panel with a lowered bevel showing one colour: the fade colours of the
-// "Config" page and the Q3 colour swatches. A click calls OnClick.
+// "Config" page and the Q3 colour swatches. A click calls OnClick; so do
+// Space and Enter while it has the focus, which it shows by a dotted frame
+// inside its bevel, dark or light against its colour.
 #pragma once
 
 #include <QFrame>
@@ -26,6 +28,7 @@ class TPanel : public QFrame {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   Color color_ = 0;

@@ -142,12 +142,14 @@ class ChangedFilesTest : public QObject {
     QCOMPARE(tree.Dialog().questions, QStringList{ChangedQuestion(tree, kProfile)});
     QCOMPARE(tree.Bytes(kProfile).substr(8, 5), std::string("First"));
     QVERIFY(second->nameModified);
-    // After it loads the profile again, its save asks nothing.
+    // After it loads the profile again (its unsaved name discarded), its
+    // save asks nothing.
+    tree.Dialog().unsaved.push_back(Dialogs::Unsaved::Discard);
     ClickItem(second->RadioSamPlayer, 1);
     ClickItem(second->RadioSamPlayer, 0);
     Retype(*second, "Second");
     Save(*second);
-    QCOMPARE(tree.Dialog().questions.size(), 1);
+    QCOMPARE(tree.Dialog().questions.size(), 2);
     QCOMPARE(tree.Bytes(kProfile).substr(8, 6), std::string("Second"));
   }
 

@@ -325,14 +325,20 @@ class MainWindowTest : public QObject {
     QCOMPARE(w->GroupInfo->width(), w->PageMenuInfo->width());
   }
 
-  void closeThroughTheFrameAsksNothingAndSaves() {
+  void closeThroughTheFrameAsksOnlyAboutUnsavedEditsAndSaves() {
     WindowWorld world;
     auto w = world.MakeWindow();
     w->show();
-    w->EditName->setText("unsaved");  // dropped without a word
+    w->EditName->setText("unsaved");
     w->nameModified = true;
+    Dialogs::Script().unsaved.push_back(Dialogs::Unsaved::Cancel);
+    QVERIFY(!w->close());
+    QVERIFY(w->isVisible() && !w->Closing());
+    QCOMPARE(Dialogs::Script().questions,
+             QStringList{"Your changes have not been saved. Save them before quitting?"});
+    Dialogs::Script().unsaved.push_back(Dialogs::Unsaved::Discard);
     QVERIFY(w->close());
-    QVERIFY(Dialogs::Script().questions.isEmpty());
+    QCOMPARE(Dialogs::Script().questions.size(), 2);
     QVERIFY(QFile::exists(QString::fromStdString(world.SettingsPath())));
     QVERIFY(!w->keys.HasKeyList() && !w->keys.HasTalkList());
     QVERIFY(w->PanelView->Surface() == nullptr);

@@ -113,18 +113,19 @@ class SavingTest : public QObject {
     QCOMPARE(tree.Bytes(kProfile).substr(8, 8), std::string("NoBackup"));
   }
 
-  void anotherPlayerClickedAfterAnEditIsWrittenWithItsOwnName() {
+  void anEditDiscardedForAnotherPlayerWritesNothing() {
     GameTree tree;
     auto w = tree.Open();
     ClickItem(w->RadioSamPlayer, 0);
     Type(*w, "Lost");
+    const auto before = Snapshot(tree);
+    tree.Dialog().unsaved.push_back(Dialogs::Unsaved::Discard);
     ClickItem(w->RadioSamPlayer, 1);
-    const std::string second = tree.Bytes("games/tfe/Players/Player1.plr");
-    Save(*w);
-    QCOMPARE(tree.Bytes("games/tfe/Players/Player1.plr"), second);
-    QCOMPARE(tree.Bytes(Backup("games/tfe/Players/Player1.plr")), second);
-    QCOMPARE(tree.Bytes(kProfile).substr(8, 16), std::string("^cff0000Red^rSam"));
+    QCOMPARE(tree.Dialog().questions.size(), 1);
+    QCOMPARE(w->EditName->text(), QString("Plain"));
     QVERIFY(!w->nameModified);
+    Save(*w);
+    QVERIFY(Snapshot(tree) == before);
   }
 
   void engineGameName() {
@@ -141,17 +142,15 @@ class SavingTest : public QObject {
     QCOMPARE(Entries(w->RadioQ3Engine).at(0), QString("Quake III Arena - Yellow"));
     QVERIFY(!w->nameModified);
 
-    // A name edit left over from the Serious Sam page is not written while
-    // no engine game is selected, and the save says so.
+    // A name typed while no engine game is selected is not dropped without
+    // a word: the save says why it cannot write it.
     GameTree other;
     auto v = other.Open();
-    ClickItem(v->RadioSamPlayer, 0);
-    Type(*v, "x");
     ShowPage(*v, 1);
+    Type(*v, "x");
     const auto snapshot = Snapshot(other);
     Save(*v);
     QVERIFY(Snapshot(other) == snapshot);
-    QVERIFY(v->nameModified);
     QCOMPARE(other.Dialog().errors,
              QStringList{"The name was not saved: no game is selected on the \"Q3 Engine\" page."});
   }
@@ -244,8 +243,8 @@ class SavingTest : public QObject {
     ShowPage(*w, 2);
 
     ClickFile(*w, "Player1.plr");
-    Type(*w, "X");
     ClickFile(*w, "Notes.PLR");  // no game file: the box is emptied, nothing loaded
+    Type(*w, "X");
     auto before = Snapshot(tree);
     Save(*w);
     QCOMPARE(tree.Dialog().errors.size(), 1);
@@ -265,8 +264,9 @@ class SavingTest : public QObject {
     ShowPage(*w, 2);
     w->ComboDirectory->SetDirectory(tree.Path("games/tfe/Players"));
     ClickFile(*w, "talks.ctl");
-    Type(*w, "!");
     ClickFile(*w, "Notes.PLR");
+    w->ButtonTalkAdd->click();  // the lists still hold talks.ctl's actions
+    QVERIFY(w->talkModified);
     Save(*w);
     QCOMPARE(tree.Dialog().errors.size(), 3);
     QVERIFY(tree.Dialog().errors[2].startsWith("The talk actions were not saved"));
@@ -325,8 +325,9 @@ class SavingTest : public QObject {
     Type(*w, "!");
     QFile::remove(tree.Path("games/tfe/Players/Player4.plr"));
     ShowPage(*w, 3);
-    ShowPage(*w, 0);  // the reselect fails on the missing profile
+    ShowPage(*w, 0);  // the edit discarded; the reselect fails on the missing profile
     QCOMPARE(tree.Dialog().errors.size(), 1);
+    Type(*w, "!");
     QVERIFY(w->nameModified);
     Save(*w);
     QCOMPARE(tree.Dialog().errors.size(), 2);
@@ -413,13 +414,17 @@ class SavingTest : public QObject {
     QFile::remove(QString::fromStdString(tree.world.SettingsPath()));
     const auto before = Snapshot(tree);
 
+    // With an edit not saved, that is the question; Cancel keeps it all.
+    tree.Dialog().unsaved.push_back(Dialogs::Unsaved::Cancel);
     w->ButtonExit->click();
-    QCOMPARE(tree.Dialog().questions.last(), QString("Do you really want to quit?"));
-    QVERIFY(w->isVisible());
+    QCOMPARE(tree.Dialog().questions.last(),
+             QString("Your changes have not been saved. Save them before quitting?"));
+    QVERIFY(w->isVisible() && w->nameModified);
     QVERIFY(!Exists(QString::fromStdString(tree.world.SettingsPath())));
 
-    tree.Dialog().answers.push_back(true);
+    tree.Dialog().unsaved.push_back(Dialogs::Unsaved::Discard);
     w->ButtonExit->click();
+    QCOMPARE(tree.Dialog().questions.size(), 2);
     QVERIFY(!w->isVisible());
     QVERIFY(Exists(QString::fromStdString(tree.world.SettingsPath())));
     QVERIFY(Snapshot(tree) == before);

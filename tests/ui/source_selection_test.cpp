@@ -185,12 +185,13 @@ class SourceSelectionTest : public QObject {
     auto w = tree.Open();
     ClickItem(w->RadioSamPlayer, 0);
     ShowPage(*w, 1);
-    QVERIFY(TalkControlsEnabled(*w));  // no engine game selected: unchanged
-
-    // Nothing is read and the controls stay as they are until the next
-    // page selection, which disables them.
-    w->RadioQ3EngineEnter();
+    // Talk actions cannot be saved to an engine game: disabled at once,
+    // also with no engine game selected.
+    QVERIFY(!TalkControlsEnabled(*w));
     QVERIFY(!w->talkAvailable);
+
+    // Nothing is read.
+    w->RadioQ3EngineEnter();
     QCOMPARE(w->EditName->text(), QString("^cff0000Red^rSam"));
     w->ButtonSave->click();
     QVERIFY(!TalkControlsEnabled(*w));
