@@ -7,14 +7,119 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
+#include "platform/file_calls_win.h"
 #include "platform/io.h"
 #include "platform/letter_case.h"
 
 namespace vexlor {
+
+WindowsFileCalls SystemFileCalls() {
+  WindowsFileCalls calls;
+  calls.findEntry = [](const wchar_t* path, WIN32_FIND_DATAW& found) {
+    const HANDLE search = ::FindFirstFileW(path, &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    ::FindClose(search);
+    return true;
+  };
+  calls.replaceFile = [](const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup) {
+    return ::ReplaceFileW(replaced, replacement, backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+  };
+  calls.moveFile = [](const wchar_t* from, const wchar_t* to, DWORD flags) {
+    return ::MoveFileExW(from, to, flags);
+  };
+  calls.pause = [](DWORD milliseconds) { ::Sleep(milliseconds); };
+  return calls;
+}
+
+WindowsFileCalls& FileCalls() {
+  static WindowsFileCalls calls = SystemFileCalls();
+  return calls;
+}
+
 namespace {
+
+// A name in the system's ANSI code page as the wide-character calls take it.
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int length = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+std::string Narrow(const wchar_t* text) {
+  const int length = ::WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return {};
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.data(), length, nullptr, nullptr);
+  narrow.pop_back();
+  return narrow;
+}
+
+// The name in its long form ("\\?\C:\...", "\\?\UNC\server\..."), which the
+// wide-character calls take up to 32,767 characters long. A writer's
+// temporary name is some 30 characters longer than its target's, so a target
+// that the ordinary form (260 characters) can still read would otherwise
+// have no room for it.
+std::wstring LongPath(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  if (wide.empty() || wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\\\.\\", 0) == 0) return wide;
+  const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return wide;
+  std::wstring full(size, L'\0');
+  const DWORD length = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return wide;
+  full.resize(length);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// The attributes of the entry of that name; INVALID_FILE_ATTRIBUTES when none.
+DWORD AttributesOf(const std::string& path) { return ::GetFileAttributesW(LongPath(path).c_str()); }
+
+// True when the entry is a symbolic link or a junction. Windows makes many
+// other files reparse points (files of cloud storage not yet downloaded,
+// deduplicated files): those are the files they are.
+bool IsLinkEntry(const std::string& path) {
+  std::wstring name = LongPath(path);
+  while (name.size() > 1 && name.back() == L'\\' && name[name.size() - 2] != L':') name.pop_back();
+  WIN32_FIND_DATAW found{};
+  if (!FileCalls().findEntry(name.c_str(), found)) return false;
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+}
+
+// Virus scanners, indexers and backup programs open a file that was just
+// written for a few milliseconds, often without sharing it. A step that
+// meets such a holder is tried again for about a second before it fails.
+constexpr DWORD kHeldFileWaitMs = 1000;
+
+bool HeldByAnother(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+// Renaming a file that another program holds, or replacing one, fails with
+// these as well (the writer made sure before that it may write the target).
+bool HeldAgainstRename(DWORD error) {
+  return HeldByAnother(error) || error == ERROR_ACCESS_DENIED || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+// Runs `attempt` (true when it worked) until it works, fails for another
+// reason than a holder, or the wait is over. GetLastError is the attempt's.
+template <class Attempt>
+bool Retried(Attempt&& attempt, bool (*held)(DWORD) = HeldByAnother) {
+  for (DWORD waited = 0, pause = 1;; waited += pause, pause = std::min<DWORD>(pause * 2, 100)) {
+    if (attempt()) return true;
+    const DWORD error = ::GetLastError();
+    if (!held(error) || waited >= kHeldFileWaitMs) {
+      ::SetLastError(error);
+      return false;
+    }
+    FileCalls().pause(pause);
+  }
+}
 
 HANDLE Native(void* handle) { return static_cast<HANDLE>(handle); }
 
@@ -90,7 +195,7 @@ FileStamp StampFrom(const BY_HANDLE_FILE_INFORMATION& info) {
 
 // Opens a file for its information only, following links.
 HANDLE OpenForInformation(const std::string& path) {
-  return ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+  return ::CreateFileW(LongPath(path).c_str(), FILE_READ_ATTRIBUTES,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
@@ -99,9 +204,14 @@ HANDLE OpenForInformation(const std::string& path) {
 // console) is refused with `what` before it is used.
 HANDLE OpenRegular(const std::string& path, DWORD access, DWORD share, const std::string& what) {
   if (IsDevicePath(path)) ThrowIoError(what, kNotRegular);
-  HANDLE file =
-      ::CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) VEXLOR_THROW_LAST(what);
+  const std::wstring name = LongPath(path);
+  HANDLE file = INVALID_HANDLE_VALUE;
+  if (!Retried([&] {
+        file = ::CreateFileW(name.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+        return file != INVALID_HANDLE_VALUE;
+      }))
+    VEXLOR_THROW_LAST(what);
   if (::GetFileType(file) != FILE_TYPE_DISK) {
     ::CloseHandle(file);
     ThrowIoError(what, kNotRegular);
@@ -118,14 +228,20 @@ bool ProcessRunning(std::uint64_t pid) {
   return running;
 }
 
+// The name under which a replace puts the old file aside: the temporary
+// file's name ending with ".old" in place of ".tmp".
+std::string AsideName(const std::string& temp) { return temp.substr(0, temp.size() - 4) + ".old"; }
+
 // Removes the temporary files of `name` in `folder` that a crashed write left
 // behind: a writer holds its file open without sharing, so deleting one that
 // is in use fails; one whose process is gone, or that is older than
-// kStaleTempSeconds, is left behind.
+// kStaleTempSeconds, is left behind. So are old files put aside, once the
+// target is back in its place.
 void RemoveStaleTemps(const std::string& folder, const std::string& name) {
   const std::string prefix = TempNamePrefix(name);
-  WIN32_FIND_DATAA found{};
-  HANDLE search = ::FindFirstFileA(Joined(folder, prefix + "*").c_str(), &found);
+  const bool targetThere = AttributesOf(Joined(folder, name)) != kNoAttributes;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = ::FindFirstFileW(LongPath(Joined(folder, prefix + "*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   FILETIME now{};
   ::GetSystemTimeAsFileTime(&now);
@@ -134,13 +250,17 @@ void RemoveStaleTemps(const std::string& folder, const std::string& name) {
   };
   do {
     std::uint64_t pid = 0;
+    const std::string entry = Narrow(found.cFileName);
+    std::string parsed = entry;
+    if (targetThere && parsed.size() > 4 && parsed.compare(parsed.size() - 4, 4, ".old") == 0)
+      parsed.replace(parsed.size() - 4, 4, ".tmp");
     if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-        !ParseTempName(found.cFileName, prefix, pid))
+        !ParseTempName(parsed, prefix, pid))
       continue;
     const bool old = ticks(now) > ticks(found.ftLastWriteTime) &&
                      ticks(now) - ticks(found.ftLastWriteTime) > kStaleTempSeconds * 10000000ull;
-    if (old || !ProcessRunning(pid)) ::DeleteFileA(Joined(folder, found.cFileName).c_str());
-  } while (::FindNextFileA(search, &found));
+    if (old || !ProcessRunning(pid)) ::DeleteFileW(LongPath(Joined(folder, entry)).c_str());
+  } while (::FindNextFileW(search, &found));
   ::FindClose(search);
 }
 
@@ -166,7 +286,7 @@ void ThrowSystemError(const std::string& what, int code) {
 
 bool FileExists(const std::string& path) {
   if (path.empty() || IsDevicePath(path)) return false;
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const DWORD attributes = AttributesOf(path);
   return attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -181,16 +301,12 @@ std::optional<FileStamp> StampOf(const std::string& path) {
   return StampFrom(info);
 }
 
-bool IsLink(const std::string& path) {
-  if (path.empty()) return false;
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  return attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
+bool IsLink(const std::string& path) { return !path.empty() && IsLinkEntry(path); }
 
 InputFile::InputFile(const std::string& path) : path_(path) {
   if (path.empty()) ThrowIoError("Cannot open a file without a name for reading", "");
   const std::string what = "Cannot open " + Quoted(path) + " for reading";
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const DWORD attributes = AttributesOf(path);
   if (attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     ThrowIoError(what, "it is a folder");
   // Other programs may go on reading and writing the file meanwhile.
@@ -226,9 +342,9 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target),
   if (target.empty()) ThrowIoError("Cannot write a file without a name", "");
   const std::string what = "Cannot write " + Quoted(shown_);
   if (IsDevicePath(target_)) ThrowIoError(what, kNotRegular);
-  DWORD attributes = ::GetFileAttributesA(target_.c_str());
+  DWORD attributes = AttributesOf(target_);
   bool exists = attributes != kNoAttributes;
-  if (exists && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+  if (exists && IsLinkEntry(target_)) {
     // Write through a link to the file it names, so the link stays a link; a
     // link that leads nowhere is refused, never replaced.
     HANDLE file = OpenForInformation(target_);
@@ -241,7 +357,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target),
     const std::string real = FinalPath(file);
     ::CloseHandle(file);
     if (!real.empty()) target_ = real;
-    attributes = ::GetFileAttributesA(target_.c_str());
+    attributes = AttributesOf(target_);
     exists = attributes != kNoAttributes;
   }
   if (exists) {
@@ -276,7 +392,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target),
       candidate += ".tmp";
       // Not shared with anyone while it is written: no other writer can take
       // it for a leftover and delete it.
-      HANDLE file = ::CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+      HANDLE file = ::CreateFileW(LongPath(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file != INVALID_HANDLE_VALUE) {
         temp_ = candidate;
@@ -308,7 +424,8 @@ void AtomicFileWriter::Discard() noexcept {
     handle_ = nullptr;
   }
   if (!temp_.empty()) {
-    ::DeleteFileA(temp_.c_str());
+    const std::wstring temp = LongPath(temp_);
+    Retried([&] { return ::DeleteFileW(temp.c_str()) != 0; });
     temp_.clear();
   }
 }
@@ -407,29 +524,62 @@ void AtomicFileWriter::Commit() {
     Discard();
     ThrowSystemError("Cannot write " + Quoted(shown_), static_cast<int>(error));
   }
-  // ReplaceFile keeps the target's attributes and security; a new target, or
-  // a volume that cannot replace, takes the plain move.
+  // ReplaceFile keeps the target's attributes and security. It puts the old
+  // file aside under a name of its own first, so a replace that stops half
+  // way leaves the old file there to put back.
+  const std::string aside = AsideName(temp_);
+  const std::wstring target = LongPath(target_), temp = LongPath(temp_), oldFile = LongPath(aside);
+  const bool existed = AttributesOf(target_) != kNoAttributes;
   bool replaced = false;
   DWORD error = ERROR_SUCCESS;
-  if (::GetFileAttributesA(target_.c_str()) != kNoAttributes) {
-    replaced = ::ReplaceFileA(target_.c_str(), temp_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                              nullptr, nullptr) != 0;
+  if (existed) {
+    replaced =
+        Retried([&] { return FileCalls().replaceFile(target.c_str(), temp.c_str(), oldFile.c_str()) != 0; },
+                HeldAgainstRename);
     if (!replaced) error = ::GetLastError();
   }
   if (!replaced) {
-    if (::MoveFileExA(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      replaced = true;
-    } else if (error == ERROR_SUCCESS) {
-      error = ::GetLastError();
+    // A new target, a volume that cannot replace, or a replace that moved
+    // the old file aside but not the new one in: the plain move.
+    replaced = Retried(
+        [&] {
+          return FileCalls().moveFile(temp.c_str(), target.c_str(),
+                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        },
+        HeldAgainstRename);
+    if (!replaced && error == ERROR_SUCCESS) error = ::GetLastError();
+  }
+  const bool oldAside = ::GetFileAttributesW(oldFile.c_str()) != kNoAttributes;
+  if (replaced) {
+    if (oldAside) Retried([&] { return ::DeleteFileW(oldFile.c_str()) != 0; });
+    temp_.clear();
+    committed_ = true;
+    if (const auto stamp = StampOf(target_)) written_ = *stamp;
+    return;
+  }
+  const std::string what = "Cannot replace " + Quoted(shown_);
+  if (existed && AttributesOf(target_) == kNoAttributes) {
+    // The old file has left the target's place: it goes back, or else
+    // both contents stay where they are and the message says where.
+    const bool back = oldAside && Retried(
+                                      [&] {
+                                        return FileCalls().moveFile(oldFile.c_str(), target.c_str(),
+                                                                    MOVEFILE_WRITE_THROUGH) != 0;
+                                      },
+                                      HeldAgainstRename);
+    if (!back) {
+      const std::string kept = temp_;
+      temp_.clear();
+      Discard();
+      ThrowSystemError(what +
+                           (oldAside ? " (its old content is in " + Quoted(aside) + ", the new one in "
+                                     : " (its new content is in ") +
+                           Quoted(kept) + ")",
+                       static_cast<int>(error));
     }
   }
-  if (!replaced) {
-    Discard();
-    ThrowSystemError("Cannot replace " + Quoted(shown_), static_cast<int>(error));
-  }
-  temp_.clear();
-  committed_ = true;
-  if (const auto stamp = StampOf(target_)) written_ = *stamp;
+  Discard();
+  ThrowSystemError(what, static_cast<int>(error));
 }
 
 }  // namespace vexlor

@@ -44,15 +44,7 @@ std::string GameFolderFromRegistry(GameFolder game, const MachineStringReader& r
 
 SettingsValues ReadSettingsValues(const std::string& iniPath, const MachineStringReader& readRegistry,
                                   const WindowsPathMapper& mapPath) {
-  std::string text;
-  if (FileExists(iniPath)) {
-    try {
-      text = ReadSettingsText(iniPath);
-    } catch (const IoError&) {
-      // An unreadable file reads as one without keys.
-    }
-  }
-  const IniFile ini(text);
+  const IniFile ini(FileExists(iniPath) ? ReadSettingsText(iniPath) : std::string());
   const char* s = kSettingsSection;
   SettingsValues v;
   const MachineStringReader machine = readRegistry ? readRegistry : OpenMachineStringReader();

@@ -54,11 +54,13 @@ using WindowsPathMapper = std::function<std::string(const std::string&)>;
 // in the folder "Vexlor" of the per-user settings folder (UserConfigDir()).
 std::string SettingsFilePath(const std::string& appDir);
 
-// Reads the settings file. A missing or unreadable file reads as all keys
-// absent. Empty game folders are taken from the registry (GameFolderFromRegistry);
+// Reads the settings file. A missing file (or an empty path) reads as all
+// keys absent. Empty game folders are taken from the registry (GameFolderFromRegistry);
 // an empty "LastOpenPath" becomes the First Encounter folder followed by
 // "Players" and the separator; a "LastPage" outside 0 to 4 gives the "Info"
-// page. Never raises.
+// page. Raises IoError when the file is there but cannot be read, or is far
+// too large for a settings file: values written back then would replace the
+// player's settings with defaults.
 SettingsValues ReadSettingsValues(const std::string& iniPath,
                                   const MachineStringReader& readRegistry = nullptr,
                                   const WindowsPathMapper& mapPath = nullptr);

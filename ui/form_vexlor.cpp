@@ -617,11 +617,22 @@ void TFormVexlor::FormCreate() {
   keys.CreateTalkList();
   PanelView->BindSurface();
   surfaceBound_ = true;
-  appDir = environment_.appDir.empty() ? AppDir() : environment_.appDir;
   if (!environment_.environment) environment_.environment = ProcessEnvironment();
   home_ = HomeFolder(environment_.environment);
-  settingsPath_ = environment_.settingsPath.empty() ? SettingsFilePath(appDir) : environment_.settingsPath;
-  LoadSettings();
+  // Settings that cannot be read are reported once the window is whole.
+  std::exception_ptr settingsError;
+  try {
+    appDir = environment_.appDir.empty() ? AppDir() : environment_.appDir;
+    settingsPath_ = environment_.settingsPath.empty() ? SettingsFilePath(appDir) : environment_.settingsPath;
+  } catch (const IoError&) {
+    settingsError = std::current_exception();
+    settingsKept_ = true;
+  }
+  try {
+    LoadSettings();
+  } catch (const IoError&) {
+    settingsError = std::current_exception();
+  }
   Dialogs::SetApplicationTitle(QString::fromLatin1(kProgramTitle));
   setWindowTitle(QString::fromLatin1(kProgramTitle));
   EmailInfo->SetSubject(QString::fromLatin1(kProgramTitle));
@@ -638,6 +649,7 @@ void TFormVexlor::FormCreate() {
     swatch->show();
     PanelQ3Color[std::size_t(i)] = swatch;
   }
+  if (settingsError) std::rethrow_exception(settingsError);
 }
 
 void TFormVexlor::LoadSettings() {
@@ -653,7 +665,17 @@ void TFormVexlor::LoadSettings() {
       if (key == InstallerRecordOf(static_cast<GameFolder>(i)).key) fromRegistry[i] = !text.empty();
     return text;
   };
-  SettingsValues v = ReadSettingsValues(settingsPath_, readRegistry, environment_.mapPath);
+  // A settings file that cannot be read stays as it is: the window starts
+  // from the values of no file and writes nothing back at close.
+  SettingsValues v;
+  std::exception_ptr unread;
+  try {
+    v = ReadSettingsValues(settingsKept_ ? std::string() : settingsPath_, readRegistry, environment_.mapPath);
+  } catch (const IoError&) {
+    unread = std::current_exception();
+    settingsKept_ = true;
+    v = ReadSettingsValues({}, readRegistry, environment_.mapPath);
+  }
   FindEmptyGameFolders(v, fromRegistry);
   EditConfigPathSSTFE->setText(PathToQString(v.firstEncounterPath));
   EditConfigPathSSTSE->setText(PathToQString(v.secondEncounterPath));
@@ -682,9 +704,11 @@ void TFormVexlor::LoadSettings() {
   CheckConfigEnginePreview->setChecked(v.enginePreview);
   PageMenu->SetActivePageIndex(v.lastPage);
   PageMenuChange();
+  if (unread) std::rethrow_exception(unread);
 }
 
 void TFormVexlor::SaveSettings() {
+  if (settingsKept_) return;
   SettingsValues v;
   v.firstEncounterPath = QStringToPath(EditConfigPathSSTFE->text());
   v.secondEncounterPath = QStringToPath(EditConfigPathSSTSE->text());

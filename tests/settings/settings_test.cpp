@@ -210,6 +210,24 @@ TEST(Settings, AFailedWriteRaisesAndLeavesTheFileAsItWas) {
   EXPECT_THROW(WriteSettingsValues(dir.Path("Taken.ini"), SettingsValues{}), IoError);
 }
 
+// A file that is there but cannot be read raises, so that nobody writes the
+// values of no file over it; held by another program on Windows, refused by
+// the reader (far too large for a settings file) everywhere.
+TEST(Settings, ASettingsFileThatCannotBeReadRaises) {
+  ScratchDir dir;
+  const std::string ini = dir.Write("Vexlor.ini", "[Editor]\r\nLastPage=1\r\n" + std::string(5 << 20, ';'));
+  try {
+    ReadSettingsValues(ini, FakeRegistry().Reader(), kAsIs);
+    ADD_FAILURE() << "read";
+  } catch (const IoError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot read \"" + ini + "\": the file is too large for a settings file");
+  }
+  // A missing file is no error.
+  EXPECT_EQ(ReadSettingsValues(dir.Path("None.ini"), FakeRegistry().Reader(), kAsIs).lastPage,
+            kInfoPageIndex);
+}
+
 TEST(Settings, SettingsFileIsPortableBesideTheProgramWhenPossible) {
   ScratchDir dir;
   EXPECT_EQ(SettingsFilePath(dir.Root() + kSep), dir.Path("Vexlor.ini"));

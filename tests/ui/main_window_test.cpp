@@ -378,6 +378,44 @@ class MainWindowTest : public QObject {
     QCOMPARE(Dialogs::Script().errors.size(), 1);
   }
 
+  void settingsThatCannotBeReadAreReportedAndKept_data() {
+    QTest::addColumn<bool>("readableAgainAtExit");
+    QTest::newRow("still refused at exit") << false;
+    QTest::newRow("readable again at exit") << true;
+  }
+
+  // A settings file the reader refuses (here: far too large for one) is
+  // reported at start; the window then runs on the values of no file and
+  // writes none of them over the file at exit, even when the file could be
+  // read again by then.
+  void settingsThatCannotBeReadAreReportedAndKept() {
+    QFETCH(bool, readableAgainAtExit);
+    WindowWorld world;
+    const QString ini = QString::fromStdString(world.SettingsPath());
+    const auto put = [&ini](const QByteArray& bytes) {
+      QFile file(ini);
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      QCOMPARE(file.write(bytes), bytes.size());
+    };
+    const QByteArray settings = "[Editor]\r\nLastPage=1\r\nMakeBackup=0\r\n";
+    put(settings + QByteArray(5 << 20, ';'));
+    auto w = world.MakeWindow();
+    QCOMPARE(Dialogs::Script().errors.size(), 1);
+    QVERIFY(Dialogs::Script().errors[0].contains(ini));
+    QCOMPARE(w->PageMenu->ActivePageIndex(), kInfoPageIndex);  // the values of no file
+    QVERIFY(w->PanelQ3Color[9] != nullptr);                    // and a whole window
+    w->show();
+    if (readableAgainAtExit) put(settings);
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QVERIFY(w->close());
+    QCOMPARE(Dialogs::Script().errors.size(), 1);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == before);
+  }
+
   void exitAsksFirst() {
     WindowWorld world;
     auto w = world.MakeWindow();
