@@ -94,13 +94,16 @@ void UnitFiles::CheckConfigFileWrite(const std::string& path, const std::string&
 }
 
 bool UnitFiles::WriteConfigFile(const std::string& path, const std::string& name, const BeforeWrite& before) {
+  PreparedWrite write = PrepareConfigFileWrite(path, name);
+  return CommitAfter(write, before);
+}
+
+PreparedWrite UnitFiles::PrepareConfigFileWrite(const std::string& path, const std::string& name) {
   CheckConfigFileWrite(path, name);
-  TextFileWriter out(path);
-  if (!ReadyToWrite(path, linesSource, before)) return false;
-  EndedLines<TextFileWriter> lines(out, PrevailingLineEnd);
-  EmitConfigLines(lines, name);
-  linesSource.stamp = out.Commit();
-  return true;
+  return PreparedWrite(path, linesSource, [this, name](TextFileWriter& out) {
+    EndedLines<TextFileWriter> lines(out, PrevailingLineEnd);
+    EmitConfigLines(lines, name);
+  });
 }
 
 }  // namespace vexlor

@@ -171,13 +171,16 @@ void UnitFiles::EmitControlsLines(EndedLines<Out>& out) const {
 }
 
 bool UnitFiles::WriteControlsFile(const std::string& path, const BeforeWrite& before) {
+  PreparedWrite write = PrepareControlsFileWrite(path);
+  return CommitAfter(write, before);
+}
+
+PreparedWrite UnitFiles::PrepareControlsFileWrite(const std::string& path) {
   CheckControlsFileWrite(path);
-  TextFileWriter file(path);
-  if (!ReadyToWrite(path, linesSource, before)) return false;
-  EndedLines<TextFileWriter> out(file, PrevailingLineEnd);
-  EmitControlsLines(out);
-  linesSource.stamp = file.Commit();
-  return true;
+  return PreparedWrite(path, linesSource, [this](TextFileWriter& file) {
+    EndedLines<TextFileWriter> out(file, PrevailingLineEnd);
+    EmitControlsLines(out);
+  });
 }
 
 }  // namespace vexlor

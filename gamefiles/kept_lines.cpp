@@ -34,17 +34,4 @@ void UnitFiles::RequireReadableSize(const std::string& path, std::uint64_t size)
   if (size > MaxTextFileSize) ThrowTextFileTooLarge("Cannot write " + Quoted(path), "it would be");
 }
 
-bool UnitFiles::ReadyToWrite(const std::string& path, const KeptSource& kept, const BeforeWrite& before) {
-  const FileChange change = ChangeSince(path, kept.stamp);
-  if (change == FileChange::Relinked)
-    ThrowIoError("Cannot write " + Quoted(path),
-                 "it has been replaced by a link to another file since it was read");
-  const bool changed = change == FileChange::Changed;
-  if (!before) {
-    if (changed) ThrowIoError("Cannot write " + Quoted(path), "it has changed since it was read");
-    return true;
-  }
-  return before(path, changed);
-}
-
 }  // namespace vexlor

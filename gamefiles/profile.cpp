@@ -91,20 +91,19 @@ void UnitFiles::CheckPlayerFileWrite(const std::string& path, const std::string&
 }
 
 bool UnitFiles::WritePlayerFile(const std::string& path, const std::string& name, const BeforeWrite& before) {
+  PreparedWrite write = PreparePlayerFileWrite(path, name);
+  return CommitAfter(write, before);
+}
+
+PreparedWrite UnitFiles::PreparePlayerFileWrite(const std::string& path, const std::string& name) {
   CheckPlayerFileWrite(path, name);
-  ProfileHeader.NameLength = static_cast<std::uint32_t>(name.size());
-  std::string content;
-  content.reserve(kHeaderSize + name.size() + ProfileTail.size());
-  AppendLe32(content, ProfileHeader.HeadWord);
-  AppendLe32(content, ProfileHeader.NameLength);
-  content += name;
-  content += ProfileTail;
-  AtomicFileWriter out(path);
-  if (!ReadyToWrite(path, profileSource, before)) return false;
-  out.Write(content);
-  out.Commit();
-  profileSource.stamp = out.Written();
-  return true;
+  return PreparedWrite(path, profileSource, [this, name](TextFileWriter& out) {
+    ProfileHeader.NameLength = static_cast<std::uint32_t>(name.size());
+    std::string header;
+    AppendLe32(header, ProfileHeader.HeadWord);
+    AppendLe32(header, ProfileHeader.NameLength);
+    out << header << name << ProfileTail;
+  });
 }
 
 }  // namespace vexlor

@@ -21,11 +21,17 @@
 // BeforeWrite step (the question whether to overwrite a file that changed
 // since it was read, the backup) and write, so a refused write leaves the
 // backup as it was.
+//
+// A save of several files (save_plan.h) prepares every write first: each
+// Prepare function makes the writer's checks and opens the target for
+// writing, which finds what only an open finds (a read-only file, a link to
+// nothing, no permission); nothing reaches the target before Commit().
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +40,9 @@
 #include "gamefiles/unit_keys.h"
 
 namespace vexlor {
+
+class AtomicFileWriter;
+class InputFile;
 
 // The 8 header bytes of a player profile, in file order.
 struct TProfileHeader {
@@ -64,6 +73,38 @@ struct KeptSource {
 // written. Without such a step, a changed file is refused with an IoError.
 using BeforeWrite = std::function<bool(const std::string& path, bool changed)>;
 
+// A write whose checks have passed and whose target is open for writing.
+// Destroyed without Commit(), it leaves the target as it was.
+class PreparedWrite {
+ public:
+  PreparedWrite(PreparedWrite&&) noexcept;
+  PreparedWrite& operator=(PreparedWrite&&) noexcept;
+  ~PreparedWrite();
+
+  const std::string& Path() const { return path_; }
+  // Whether the file is no longer the one read (rewritten, replaced or
+  // removed since); one that now leads through a link to another file is
+  // refused with an IoError.
+  bool Changed() const;
+  // Writes the content, puts the file in place and records the written file
+  // as the one the kept parts now stand for.
+  void Commit();
+  // After Commit(): puts `content`, the file's content before, back in its
+  // place. `asRead` tells that content was the file read: the kept parts then
+  // stand for the file again; otherwise it counts as changed since the read.
+  void PutBack(std::string_view content, bool asRead);
+
+ private:
+  friend class UnitFiles;
+  using Emit = std::function<void(TextFileWriter&)>;
+  PreparedWrite(const std::string& path, KeptSource& kept, Emit emit);
+
+  std::string path_;
+  KeptSource* kept_;
+  std::unique_ptr<TextFileWriter> out_;
+  Emit emit_;
+};
+
 // Which reader filled OtherLines last.
 enum class LinesKind { None, Controls, Config };
 
@@ -75,6 +116,21 @@ std::string StripLabel(std::string_view label, std::string_view text);
 // so a failed copy leaves an earlier destination intact.
 void CopyBinaryFile(const std::string& source, const std::string& destination);
 
+// A CopyBinaryFile whose source is open for reading and whose destination is
+// open for writing; nothing reaches the destination before Commit().
+class PreparedCopy {
+ public:
+  PreparedCopy(const std::string& source, const std::string& destination);
+  PreparedCopy(PreparedCopy&&) noexcept;
+  PreparedCopy& operator=(PreparedCopy&&) noexcept;
+  ~PreparedCopy();
+  void Commit();
+
+ private:
+  std::unique_ptr<InputFile> in_;
+  std::unique_ptr<AtomicFileWriter> out_;
+};
+
 class UnitFiles {
  public:
   explicit UnitFiles(UnitKeys& keys) : keys_(keys) {}
@@ -84,6 +140,7 @@ class UnitFiles {
   void CheckPlayerFileWrite(const std::string& path, const std::string& name) const;
   // Each writer returns false when its BeforeWrite step stopped it.
   bool WritePlayerFile(const std::string& path, const std::string& name, const BeforeWrite& before = {});
+  PreparedWrite PreparePlayerFileWrite(const std::string& path, const std::string& name);
 
   // Controls file: fills the TalkList, OtherControls and OtherLines and
   // rebuilds the KeyList of the UnitKeys given at construction. Talk texts
@@ -91,12 +148,14 @@ class UnitFiles {
   bool ReadControlsFile(const std::string& path);
   void CheckControlsFileWrite(const std::string& path) const;
   bool WriteControlsFile(const std::string& path, const BeforeWrite& before = {});
+  PreparedWrite PrepareControlsFileWrite(const std::string& path);
 
   // Engine configuration file. The name line is always written in the seta
   // form: a plain "name" line never takes effect at the game's start.
   bool ReadConfigFile(const std::string& path, std::string& name);
   void CheckConfigFileWrite(const std::string& path, const std::string& name) const;
   bool WriteConfigFile(const std::string& path, const std::string& name, const BeforeWrite& before = {});
+  PreparedWrite PrepareConfigFileWrite(const std::string& path, const std::string& name);
 
   // Kept parts of the profile read last.
   TProfileHeader ProfileHeader;
@@ -134,9 +193,9 @@ class UnitFiles {
   void StartLinesRead(LinesKind kind, const std::string& path);
   // Refuses a text file of more bytes than its reader takes.
   static void RequireReadableSize(const std::string& path, std::uint64_t size);
-  // The last checks of a write into `path`, read as `kept`: a path that now
-  // leads through a link to another file is refused; then `before` runs.
-  static bool ReadyToWrite(const std::string& path, const KeptSource& kept, const BeforeWrite& before);
+  // Runs a prepared write as the single-file writers do: `before` decides
+  // (see BeforeWrite), then the write commits.
+  static bool CommitAfter(PreparedWrite& write, const BeforeWrite& before);
   // Emits the controls file's lines to `out`.
   template <class Out>
   void EmitControlsLines(EndedLines<Out>& out) const;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "discovery/discovery.h"
+#include "gamefiles/save_plan.h"
 #include "gamefiles/unit_files.h"
 #include "gamefiles/unit_keys.h"
 #include "markup/preview.h"
@@ -56,16 +57,6 @@ class TPanel;
 class TSpinEdit;
 class TValidatorEdit;
 class tURLLabel;
-
-// What the edit box edits.
-enum class TSourceKind {
-  None = 0,
-  SamPlayer = 1,
-  Q3Game = 2,
-  PlayerFile = 3,
-  ControlsFile = 4,
-  ConfigFile = 5
-};
 
 inline constexpr const char* kProgramTitle = "Quillfex v1.4";
 inline constexpr const char* kInitialCaption = "Quillfex";
@@ -254,9 +245,8 @@ class TFormVexlor : public QWidget {
   void ShowSamFolderHint();
 
   // ---- Saving and exit ----
-  void ButtonSaveClick();                         // form_vexlor_handlers.cpp
-  void BackupIfEnabled(const std::string& path);  // form_vexlor_handlers.cpp
-  void ButtonExitClick();                         // form_vexlor.cpp
+  void ButtonSaveClick();  // form_vexlor_handlers.cpp
+  void ButtonExitClick();  // form_vexlor.cpp
   // An edit that Save has not written yet: a changed name or talk action,
   // or text typed into the name box.
   bool HasUnsavedEdit() const;  // form_vexlor_handlers.cpp

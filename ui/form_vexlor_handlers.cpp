@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "gamefiles/engine_rules.h"
+#include "gamefiles/save_plan.h"
 #include "gamefiles/unit_files.h"
 #include "gamefiles/unit_keys.h"
 #include "markup/tags.h"
@@ -54,7 +55,6 @@ constexpr const char* kKillTagsQuestion = "Do you really want to delete all tags
 constexpr std::string_view kTalkNamePrefix = "QELT Talk ";
 constexpr std::string_view kNewTalkName = "New";
 constexpr std::string_view kNoKey = "None";
-constexpr const char* kBackupSuffix = "_Backup";
 constexpr const char* kUnsavedQuestion = "Your changes have not been saved. Save them before going on?";
 constexpr const char* kUnsavedExitQuestion = "Your changes have not been saved. Save them before quitting?";
 constexpr const char* kChangedQuestion = " has changed since it was loaded: overwrite it?";
@@ -469,91 +469,37 @@ void TFormVexlor::UpdateNameLength() {
 // Saving
 
 void TFormVexlor::ButtonSaveClick() {
-  // A file chosen in the browser is written into the file its kept parts
-  // were read from, while that is the file clicked last: also when a change
-  // of drive, folder or filter has left no file selected since, as the name
-  // box and the talk lists still hold what was loaded from it. Once another
-  // file has been clicked they do not: nothing is written, and a pending
-  // change is not dropped without a word: the save stops and says what was
-  // not saved and why.
-  auto browserTarget = [this](const KeptSource& loaded, bool pending, const char* what) {
-    if (browserClicked_ == loaded.path) return loaded.path;
-    if (pending)
-      throw IoError(std::string(what) + " not saved: " + Quoted(browserClicked_) +
-                    " has been selected on the Files page since " + Quoted(loaded.path) + " was loaded.");
-    return std::string();
-  };
-  // Each write clears its flag only once it has returned. A writer runs
-  // the step below only after all its checks passed, so a refused write
-  // leaves the earlier backup as it was. A file that changed since it was
-  // read (the game or another copy of the program wrote it) is overwritten
-  // only when the player says so; No ends the save, keeping the file and the
-  // edits.
-  bool stopped = false;
-  const BeforeWrite beforeWrite = [this, &stopped](const std::string& path, bool changed) {
-    if (changed && !Dialogs::AskYesNo(
-                       this, PathToQString(Quoted(path)) + QString::fromLatin1(kChangedQuestion), false)) {
-      stopped = true;
-      return false;
+  SaveRequest request;
+  request.source = SourceKind;
+  request.nameModified = nameModified;
+  request.talkModified = talkModified;
+  request.nameTyped = EditName->isModified();
+  request.browserClicked = browserClicked_;
+  request.name = EditNameBytes();
+  if (SourceKind == TSourceKind::SamPlayer) {
+    request.chosen = RadioSamPlayer->ItemIndex();
+    request.name = playerName;  // the box may be showing a talk text
+    if (request.chosen >= 0) {
+      request.profilePath = ProfilePath(samGamePath, request.chosen);
+      request.controlsPath = ControlsPath(samGamePath, request.chosen);
     }
-    BackupIfEnabled(path);
-    return true;
-  };
-  auto saveProfile = [&](const std::string& path, const std::string& name) {
-    if (files.WritePlayerFile(path, name, beforeWrite)) nameModified = false;
-  };
-  auto saveControls = [&](const std::string& path) {
-    if (files.WriteControlsFile(path, beforeWrite)) talkModified = false;
-  };
-  auto saveConfig = [&](const std::string& path, const std::string& name) {
-    if (files.WriteConfigFile(path, name, beforeWrite)) nameModified = false;
-  };
-  // With no player, game or file chosen there is nothing to write into: a
-  // pending change, or a name typed into the box, is not dropped without a
-  // word there either.
-  auto requireChoice = [this](int index, const std::string& why) {
-    const bool name = nameModified || EditName->isModified();
-    if (index >= 0 || (!name && !talkModified)) return;
-    throw IoError(std::string(name ? "The name was" : "The talk actions were") + " not saved: " + why + ".");
-  };
-  switch (SourceKind) {
-    case TSourceKind::None: requireChoice(-1, "no player, game or file has been chosen to save it to"); break;
-    case TSourceKind::SamPlayer: {
-      const int player = RadioSamPlayer->ItemIndex();
-      requireChoice(player, "no player is selected on the \"Serious Sam\" page");
-      if (player < 0) break;
-      const std::string profile = ProfilePath(samGamePath, player);
-      const std::string controls = ControlsPath(samGamePath, player);
-      // Neither file is written when the other one's write would be refused.
-      if (nameModified) files.CheckPlayerFileWrite(profile, playerName);
-      if (talkModified) files.CheckControlsFileWrite(controls);
-      if (nameModified) saveProfile(profile, playerName);
-      if (talkModified && !stopped) saveControls(controls);
-      break;
-    }
-    case TSourceKind::Q3Game: {
-      const int game = RadioQ3Engine->ItemIndex();
-      requireChoice(game, "no game is selected on the \"Q3 Engine\" page");
-      if (game >= 0 && nameModified) saveConfig(EngineConfigPath(*this, game), EditNameBytes());
-      break;
-    }
-    case TSourceKind::PlayerFile: {
-      const std::string path = browserTarget(files.profileSource, nameModified, "The name was");
-      if (!path.empty() && nameModified) saveProfile(path, EditNameBytes());
-      break;
-    }
-    case TSourceKind::ControlsFile: {
-      const std::string path = browserTarget(files.linesSource, talkModified, "The talk actions were");
-      if (!path.empty() && talkModified) saveControls(path);
-      break;
-    }
-    case TSourceKind::ConfigFile: {
-      const std::string path = browserTarget(files.linesSource, nameModified, "The name was");
-      if (!path.empty() && nameModified) saveConfig(path, EditNameBytes());
-      break;
-    }
+  } else if (SourceKind == TSourceKind::Q3Game) {
+    request.chosen = RadioQ3Engine->ItemIndex();
+    if (request.chosen >= 0) request.configPath = EngineConfigPath(*this, request.chosen);
   }
-  if (stopped) return;
+  const SavePlan plan = SavePlan::For(request, files);
+  // A file that changed since it was read (the game or another copy of the
+  // program wrote it) is overwritten only when the player says so; No ends
+  // the save, keeping the files and the edits.
+  SaveQuestions questions;
+  questions.makeBackups = CheckConfigBackup->isChecked();
+  questions.overwriteChanged = [this](const std::string& path) {
+    return Dialogs::AskYesNo(this, PathToQString(Quoted(path)) + QString::fromLatin1(kChangedQuestion),
+                             false);
+  };
+  if (!plan.Run(files, questions)) return;
+  if (plan.WritesName()) nameModified = false;
+  if (plan.WritesTalk()) talkModified = false;
   EditName->setModified(false);
   PageMenuChange();
 }
@@ -573,10 +519,6 @@ bool TFormVexlor::SaveOrDiscardEdits(bool quitting) {
     case Dialogs::Unsaved::Cancel: break;
   }
   return false;
-}
-
-void TFormVexlor::BackupIfEnabled(const std::string& path) {
-  if (CheckConfigBackup->isChecked()) CopyBinaryFile(path, path + kBackupSuffix);
 }
 
 // ---------------------------------------------------------------------------

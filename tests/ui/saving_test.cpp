@@ -2,10 +2,12 @@
 // after failures, the writes that are refused, and Exit.
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QFile>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
 #include <QtTest>
+#include <functional>
 
 #include "gamefiles/unit_files.h"
 #include "gamefiles/unit_keys.h"
@@ -335,39 +337,48 @@ class SavingTest : public QObject {
     QVERIFY(w->nameModified);
   }
 
-  void aFailureInTheMiddleOfASaveKeepsTheLaterFlags() {
-    GameTree tree;
-    auto w = tree.Open();
-    ClickItem(w->RadioSamPlayer, 0);
-    Retype(*w, "Written");
-    w->ButtonTalkAdd->click();
-    Type(*w, "Talk");
-    const std::string controlsBefore = tree.Bytes(kControls);
-    // The controls file's backup cannot be made: a folder stands in its place.
-    QDir().mkpath(tree.Path(Backup(kControls)));
-    Save(*w);
-    QCOMPARE(tree.Dialog().errors.size(), 1);
-    QCOMPARE(tree.Bytes(kProfile).substr(8, 7), std::string("Written"));
-    QCOMPARE(tree.Bytes(kControls), controlsBefore);
-    QVERIFY(!w->nameModified);
-    QVERIFY(w->talkModified);
-    QVERIFY(w->EditName->isModified());
-    // Page selection did not run: the talk editing goes on.
-    QVERIFY(w->talkEditing);
-    QCOMPARE(w->keys.Talks().Count(), std::size_t(2));
-
-    // A failing profile step writes neither file and keeps both flags.
-    GameTree other;
-    auto v = other.Open();
-    ClickItem(v->RadioSamPlayer, 0);
-    Retype(*v, "Never");
-    v->ButtonTalkAdd->click();
-    QDir().mkpath(other.Path(Backup(kProfile)));
-    const auto before = Snapshot(other);
-    Save(*v);
-    QCOMPARE(other.Dialog().errors.size(), 1);
-    QVERIFY(Snapshot(other) == before);
-    QVERIFY(v->nameModified && v->talkModified);
+  // A save of a name and talk actions writes both files or neither: what
+  // only opening a file for writing finds (a read-only file, a folder, a
+  // link to nothing) stops it before any file or backup is written.
+  void aSaveOfTwoFilesWritesBothOrNeither() {
+    struct Case {
+      const char* what;
+      std::function<void(const GameTree&)> spoil;
+      QString reason;
+    } cases[] = {
+        {"read-only controls file",
+         [](const GameTree& t) { QFile::setPermissions(t.Path(kControls), QFile::ReadOwner); },
+         "Controls0.ctl\": the file is read-only"},
+        {"controls file turned into a link to nothing",
+         [](const GameTree& t) {
+           QFile::remove(t.Path(kControls));
+           QFile::link(t.Path("games/tfe/Controls/gone.ctl"), t.Path(kControls));
+         },
+         "Controls0.ctl\": it is a link to a missing file"},
+        {"a folder in place of the controls file's backup",
+         [](const GameTree& t) { QDir().mkpath(t.Path(Backup(kControls))); }, "Controls0.ctl_Backup"},
+        {"a folder in place of the profile's backup",
+         [](const GameTree& t) { QDir().mkpath(t.Path(Backup(kProfile))); }, "Player0.plr_Backup"},
+    };
+    for (const Case& c : cases) {
+      GameTree tree;
+      auto w = tree.Open();
+      ClickItem(w->RadioSamPlayer, 0);
+      Retype(*w, "Never");
+      w->ButtonTalkAdd->click();
+      Type(*w, "Talk");
+      c.spoil(tree);
+      const auto before = Snapshot(tree);
+      Save(*w);
+      QCOMPARE(tree.Dialog().errors.size(), 1);
+      QVERIFY2(tree.Dialog().errors.first().contains(c.reason), qPrintable(tree.Dialog().errors.first()));
+      QVERIFY2(Snapshot(tree) == before, c.what);
+      QVERIFY(w->nameModified && w->talkModified);
+      QVERIFY(w->EditName->isModified());
+      // Page selection did not run: the talk editing goes on.
+      QVERIFY(w->talkEditing);
+      QCOMPARE(w->keys.Talks().Count(), std::size_t(2));
+    }
   }
 
   // A name or talk text the game would read otherwise refuses the whole save

@@ -1,0 +1,48 @@
+// A write prepared by one of the UnitFiles writers.
+#include <string>
+#include <utility>
+
+#include "gamefiles/text_lines.h"
+#include "gamefiles/unit_files.h"
+#include "platform/io.h"
+
+namespace vexlor {
+
+PreparedWrite::PreparedWrite(const std::string& path, KeptSource& kept, Emit emit)
+    : path_(path), kept_(&kept), out_(std::make_unique<TextFileWriter>(path)), emit_(std::move(emit)) {}
+
+PreparedWrite::PreparedWrite(PreparedWrite&&) noexcept = default;
+PreparedWrite& PreparedWrite::operator=(PreparedWrite&&) noexcept = default;
+PreparedWrite::~PreparedWrite() = default;
+
+bool PreparedWrite::Changed() const {
+  const FileChange change = ChangeSince(path_, kept_->stamp);
+  if (change == FileChange::Relinked)
+    ThrowIoError("Cannot write " + Quoted(path_),
+                 "it has been replaced by a link to another file since it was read");
+  return change == FileChange::Changed;
+}
+
+void PreparedWrite::Commit() {
+  emit_(*out_);
+  kept_->stamp = out_->Commit();
+  out_.reset();
+}
+
+void PreparedWrite::PutBack(std::string_view content, bool asRead) {
+  const FileStamp written = WriteFileAtomically(path_, content);
+  kept_->stamp = asRead ? written : FileStamp{};
+}
+
+bool UnitFiles::CommitAfter(PreparedWrite& write, const BeforeWrite& before) {
+  const bool changed = write.Changed();
+  if (!before) {
+    if (changed) ThrowIoError("Cannot write " + Quoted(write.Path()), "it has changed since it was read");
+  } else if (!before(write.Path(), changed)) {
+    return false;
+  }
+  write.Commit();
+  return true;
+}
+
+}  // namespace vexlor
