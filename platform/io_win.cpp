@@ -1,17 +1,9 @@
 // Windows implementation of the file access layer.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
-#include "platform/file_calls_win.h"
+#include "platform/file_calls_win.h"  // <windows.h>, lean and without min and max
 #include "platform/io.h"
 #include "platform/letter_case.h"
 

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/io.h"
 #include "platform/paths.h"
@@ -8,9 +9,9 @@
 namespace vexlor {
 
 std::string AppDir() {
-  std::string buffer(MAX_PATH, '\0');
+  std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = ::GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0) {
       const int error = LastSystemError();
       ThrowSystemError("Cannot find the program's folder", error);
@@ -21,7 +22,23 @@ std::string AppDir() {
     }
     buffer.resize(buffer.size() * 2);
   }
-  return buffer.substr(0, buffer.find_last_of("\\/") + 1);
+  buffer.resize(buffer.find_last_of(L"\\/") + 1);
+  // The program names every file in the system's ANSI code page. A folder
+  // name it cannot hold would come with question marks in their place.
+  const bool utf8 = ::GetACP() == CP_UTF8;  // holds every name
+  BOOL lossy = FALSE;
+  const int wide = static_cast<int>(buffer.size());
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  std::string folder(static_cast<std::size_t>(::WideCharToMultiByte(CP_ACP, flags, buffer.data(), wide,
+                                                                    nullptr, 0, nullptr, nullptr)),
+                     '\0');
+  ::WideCharToMultiByte(CP_ACP, flags, buffer.data(), wide, folder.data(), static_cast<int>(folder.size()),
+                        nullptr, utf8 ? nullptr : &lossy);
+  if (lossy)
+    ThrowIoError("Cannot use the program's folder " + Quoted(folder),
+                 "its name has characters that the system's code page (" + std::to_string(::GetACP()) +
+                     ") cannot hold");
+  return folder;
 }
 
 std::string UserConfigDir() {

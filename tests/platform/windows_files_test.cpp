@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "platform/file_calls_win.h"
 #include "platform/io.h"
+#include "platform/paths.h"
 #include "platform/real_failures.h"
 #include "platform/scratch_dir.h"
 
@@ -248,6 +250,53 @@ TEST(WindowsFiles, EveryPathThatCanBeReadCanBeWritten) {
     EXPECT_EQ(ReadWholeFile(path), "second") << length;
   }
   EXPECT_EQ(dir.Names(folder.substr(dir.Root().size() + 1)).size(), 3u);  // no temporary file stayed
+}
+
+// Run by the test below in a copy of this test program: writes what AppDir()
+// gives there, or its error, to the file VEXLOR_APP_DIR_OUT names.
+TEST(WindowsPaths, ReportsTheProgramFolder) {
+  const char* out = std::getenv("VEXLOR_APP_DIR_OUT");
+  if (!out) GTEST_SKIP() << "run by AProgramFolderTheCodePageCannotHoldIsAnError";
+  std::string text;
+  try {
+    text = "folder " + AppDir();
+  } catch (const IoError& e) {
+    text = std::string("error ") + e.what();
+  }
+  PutFile(out, text);
+}
+
+// The program's folder is named in the system's ANSI code page, like every
+// other name of the program; a name that code page cannot hold would come
+// with question marks in place of those characters and lead nowhere.
+TEST(WindowsPaths, AProgramFolderTheCodePageCannotHoldIsAnError) {
+  if (::GetACP() == CP_UTF8) GTEST_SKIP() << "this code page holds every name";
+  ScratchDir dir;
+  wchar_t root[MAX_PATH] = {};
+  ASSERT_GT(::MultiByteToWideChar(CP_ACP, 0, dir.Root().c_str(), -1, root, MAX_PATH), 0);
+  // Cyrillic, Chinese and Hebrew: no single-byte code page holds all three.
+  const std::wstring folder = std::wstring(root) + L"\\Games \u0416\u4E2D\u05D0";
+  ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+  wchar_t self[4 * MAX_PATH] = {};
+  ASSERT_GT(::GetModuleFileNameW(nullptr, self, 4 * MAX_PATH), 0u);
+  const std::wstring copy = folder + L"\\vexlor_tests.exe";
+  ASSERT_TRUE(::CopyFileW(self, copy.c_str(), TRUE));
+  const std::string out = dir.Path("app-dir.txt");
+  ASSERT_TRUE(::SetEnvironmentVariableA("VEXLOR_APP_DIR_OUT", out.c_str()));
+  std::wstring command = L"\"" + copy + L"\" --gtest_filter=WindowsPaths.ReportsTheProgramFolder";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  const bool started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                        &startup, &process) != 0;
+  ::SetEnvironmentVariableA("VEXLOR_APP_DIR_OUT", nullptr);
+  ASSERT_TRUE(started);
+  ::WaitForSingleObject(process.hProcess, 60000);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  const std::string text = ReadAll(out);
+  EXPECT_THAT(text, StartsWith("error Cannot use the program's folder \"" + dir.Root() + "\\Games ")) << text;
+  EXPECT_THAT(text, HasSubstr("code page")) << text;
 }
 
 }  // namespace
