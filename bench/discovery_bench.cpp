@@ -3,6 +3,11 @@
 // (documents, caches, other programs' data, Flatpak apps and a Steam library
 // with many other games), and with a Wine prefix of a used size. The start-up
 // budget for discovery is 50 ms.
+//
+// And a Steam library gone wrong: 1,000 or 50,000 app manifests that name a
+// known game whose folder is missing, beside 10,000 folders of other games.
+// The search must stay linear in the files it looks at and end well within
+// its time limit (kGameSearchTimeLimit).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -132,6 +137,52 @@ void Discover(benchmark::State& state, bool withGames, bool withWine = false) {
   state.counters["games_found"] = double(found);
 }
 
+// A home whose only Steam library holds `manifests` manifests of Quake III
+// Arena, each naming an install folder that does not exist, and `folders`
+// folders of other games in "steamapps/common".
+class BrokenLibraryHome {
+ public:
+  BrokenLibraryHome(int manifests, int folders) {
+    root_ = fs::temp_directory_path() / ("vexlor-bench-library-" + std::to_string(std::random_device()()));
+    const fs::path steamapps = root_ / ".local/share/Steam/steamapps";
+    for (int i = 0; i < folders; ++i)
+      fs::create_directories(steamapps / "common" / ("Other " + std::to_string(i)));
+    for (int i = 0; i < manifests; ++i)
+      Put(steamapps / ("appmanifest_" + std::to_string(1000000 + i) + ".acf"),
+          Manifest(2200, "Quake III Arena", "Missing " + std::to_string(i)));
+  }
+  ~BrokenLibraryHome() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  std::string Path() const { return root_.string(); }
+
+ private:
+  fs::path root_;
+};
+
+void DiscoverBrokenLibrary(benchmark::State& state, int manifests) {
+  const BrokenLibraryHome home(manifests, 10000);
+  vexlor::DiscoveryInput input;
+  input.home = home.Path();
+  input.environment = [](const std::string&) { return std::string(); };
+  std::size_t found = 0;
+  for (auto _ : state) {
+    const vexlor::FoundGames games = vexlor::FindGames(input);
+    found = 0;
+    for (const auto& game : games) found += game.has_value();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["games_found"] = double(found);
+}
+
+void BM_DiscoverySteamLibraryOf1000MissingGamesAnd10000Folders(benchmark::State& state) {
+  DiscoverBrokenLibrary(state, 1000);
+}
+void BM_DiscoverySteamLibraryOf50000MissingGamesAnd10000Folders(benchmark::State& state) {
+  DiscoverBrokenLibrary(state, 50000);
+}
+
 void BM_DiscoveryHomeOf10000FilesWithTheGames(benchmark::State& state) { Discover(state, true); }
 void BM_DiscoveryHomeOf10000FilesWithoutGames(benchmark::State& state) { Discover(state, false); }
 // Run last: it adds the prefix to the home without games.
@@ -140,6 +191,10 @@ void BM_DiscoveryHomeOf10000FilesAndAWinePrefix(benchmark::State& state) { Disco
 BENCHMARK(BM_DiscoveryHomeOf10000FilesWithTheGames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiscoveryHomeOf10000FilesWithoutGames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiscoveryHomeOf10000FilesAndAWinePrefix)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiscoverySteamLibraryOf1000MissingGamesAnd10000Folders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiscoverySteamLibraryOf50000MissingGamesAnd10000Folders)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

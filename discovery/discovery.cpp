@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string_view>
 
 #include "discovery/key_values.h"
@@ -109,12 +111,35 @@ bool IsPlainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
 }
 
+// A library's "steamapps/common", listed once: however many manifests name
+// a folder in it, the folder is read once, not once per manifest.
+struct CommonFolder {
+  CommonFolder(const FileView& files, std::string folder) : path(std::move(folder)) {
+    if (path.empty()) return;
+    for (FileEntry& entry : files.List(path))
+      byFoldedName.emplace(LowerAtoZ(entry.name), std::move(entry.name));
+  }
+  // The folder of that name in any letter case (the exact name first);
+  // empty when there is none.
+  std::string Find(const FileView& files, const std::string& name) const {
+    std::string found = Join(path, name);
+    if (!files.ModifiedTime(found)) {
+      const auto it = byFoldedName.find(LowerAtoZ(name));
+      if (it == byFoldedName.end()) return {};
+      found = Join(path, it->second);
+    }
+    return files.IsFolder(found) ? found : std::string();
+  }
+  std::string path;
+  std::map<std::string, std::string> byFoldedName;  // the first entry of each folded name
+};
+
 class Search {
  public:
   Search(const DiscoveryInput& input, const GameSet& wanted)
       : input_(input), files_(input.files ? *input.files : RealFiles()), wanted_(wanted) {}
 
-  FoundGames Run() {
+  GameSearchResult Run() {
     const std::string& home = input_.home;
     std::vector<std::string> dataHomes, configHomes;
     if (const std::string xdg = Variable("XDG_DATA_HOME"); IsAbsolute(xdg)) dataHomes.push_back(xdg);
@@ -129,7 +154,7 @@ class Search {
     WindowsEngineHomes();
     for (const RegistryView* registry : input_.registries)
       if (registry) Registry(*registry);
-    return Result();
+    return {Result(), !Stopped()};
   }
 
  private:
@@ -137,6 +162,12 @@ class Search {
     std::string folder, origin;
     std::int64_t time;
   };
+
+  // True once the caller asked the search to stop; every step looks first.
+  bool Stopped() {
+    if (!stopped_ && input_.stop && input_.stop()) stopped_ = true;
+    return stopped_;
+  }
 
   std::string Variable(const std::string& name) const {
     return input_.environment ? input_.environment(name) : std::string();
@@ -147,11 +178,8 @@ class Search {
 
   void Consider(GameFolder game, const std::string& folder, const std::string& origin) {
     const std::size_t index = static_cast<std::size_t>(game);
-    if (!wanted_[index] || folder.empty()) return;
-    const std::string identity = files_.Identity(folder);
-    for (const std::string& seen : seen_[index])
-      if (seen == identity) return;
-    seen_[index].push_back(identity);
+    if (!wanted_[index] || folder.empty() || Stopped()) return;
+    if (!seen_[index].insert(files_.Identity(folder)).second) return;
     if (const auto time = GameFilesTime(game, folder, files_))
       candidates_[index].push_back({AsFolder(folder), origin, *time});
   }
@@ -164,7 +192,7 @@ class Search {
     for (const std::string& data : dataHomes) {
       for (const char* engine : {"Serious-Engine", "Serious Engine"}) {
         const std::string base = Join(data, engine);
-        if (!files_.IsFolder(base)) continue;
+        if (Stopped() || !files_.IsFolder(base)) continue;
         Consider(GameFolder::FirstEncounter, Join(base, "serioussam"), port);
         Consider(GameFolder::FirstEncounter, Join(base, "serioussamfe"), port);
         Consider(GameFolder::SecondEncounter, Join(base, "serioussamse"), port);
@@ -209,7 +237,9 @@ class Search {
   // Each Flatpak app keeps its own home: its user folders and, for Steam,
   // its libraries.
   void FlatpakHomes(const std::string& apps) {
+    if (Stopped()) return;
     for (const FileEntry& app : files_.List(apps)) {
+      if (Stopped()) return;
       if (!app.folder && !files_.IsFolder(Join(apps, app.name))) continue;
       const std::string home = Join(apps, app.name);
       const std::string suffix = " (Flatpak " + app.name + ")";
@@ -223,7 +253,7 @@ class Search {
     const std::string where = " in " + registry.Description();
     for (std::size_t i = 0; i < kGameFolderCount; ++i) {
       const GameFolder game = static_cast<GameFolder>(i);
-      if (!wanted_[i]) continue;
+      if (!wanted_[i] || Stopped()) continue;
       const InstallerRecord& record = InstallerRecordOf(game);
       const std::string folder = FolderFromInstallerValue(
           game, registry.ReadString(RegistryHive::LocalMachine, record.key, record.value));
@@ -241,7 +271,7 @@ class Search {
   // or the new one ("0" { "path" "D:\\Games" ... }). Windows paths in the
   // list go through `map`.
   void SteamRoot(const std::string& root, const PathMapper& map, const std::string& suffix) {
-    if (root.empty() || !files_.IsFolder(root)) return;
+    if (root.empty() || Stopped() || !files_.IsFolder(root)) return;
     if (!FirstTime(steamRoots_, root)) return;
     std::vector<std::string> libraries = {root};
     const std::string steamapps = FindFolder(files_, root, "steamapps");
@@ -264,11 +294,12 @@ class Search {
   }
 
   void Library(const std::string& library, const std::string& suffix) {
-    if (library.empty() || !FirstTime(libraries_, library)) return;
+    if (library.empty() || Stopped() || !FirstTime(libraries_, library)) return;
     const std::string steamapps = FindFolder(files_, library, "steamapps");
     if (steamapps.empty()) return;
-    std::string common;
+    std::optional<CommonFolder> common;
     for (const FileEntry& entry : files_.List(steamapps)) {
+      if (Stopped()) return;
       if (entry.folder || !StartsWithIgnoringCase(entry.name, "appmanifest_") || entry.name.size() < 17 ||
           !EqualIgnoringCase(std::string_view(entry.name).substr(entry.name.size() - 4), ".acf"))
         continue;
@@ -280,9 +311,9 @@ class Search {
       const SteamApp* app = FindSteamApp(state->Text("appid"), state->Text("name"));
       const std::string installDir = state->Text("installdir");
       if (!app || !IsPlainName(installDir)) continue;
-      if (common.empty()) common = FindFolder(files_, steamapps, "common");
-      if (common.empty()) return;
-      const std::string folder = FindFolder(files_, common, installDir);
+      if (!common) common.emplace(files_, FindFolder(files_, steamapps, "common"));
+      if (common->path.empty()) return;
+      const std::string folder = common->Find(files_, installDir);
       if (folder.empty()) continue;
       const std::string origin = "the Steam library " + library + " (" + app->name + ")" + suffix;
       for (std::size_t i = 0; i < kGameFolderCount; ++i)
@@ -290,12 +321,8 @@ class Search {
     }
   }
 
-  bool FirstTime(std::vector<std::string>& seen, const std::string& path) {
-    const std::string identity = files_.Identity(path);
-    for (const std::string& s : seen)
-      if (s == identity) return false;
-    seen.push_back(identity);
-    return true;
+  bool FirstTime(std::set<std::string>& seen, const std::string& path) {
+    return seen.insert(files_.Identity(path)).second;
   }
 
   FoundGames Result() const {
@@ -313,8 +340,9 @@ class Search {
   const FileView& files_;
   GameSet wanted_;
   std::array<std::vector<Candidate>, kGameFolderCount> candidates_;
-  std::array<std::vector<std::string>, kGameFolderCount> seen_;
-  std::vector<std::string> steamRoots_, libraries_;
+  std::array<std::set<std::string>, kGameFolderCount> seen_;
+  std::set<std::string> steamRoots_, libraries_;
+  bool stopped_ = false;
 };
 
 }  // namespace
@@ -335,11 +363,25 @@ std::string HomeFolder(const EnvironmentReader& environment) {
   return home;
 }
 
-FoundGames FindGames(const DiscoveryInput& input, const GameSet& wanted) {
+GameSearchResult SearchGames(const DiscoveryInput& input, const GameSet& wanted) {
   bool any = false;
   for (const bool w : wanted) any = any || w;
   if (!any) return {};
   return Search(input, wanted).Run();
+}
+
+FoundGames FindGames(const DiscoveryInput& input, const GameSet& wanted) {
+  return SearchGames(input, wanted).found;
+}
+
+EnvironmentReader DiscoveryEnvironment(const EnvironmentReader& environment) {
+  std::map<std::string, std::string> values;
+  if (environment)
+    for (const char* name : kDiscoveryVariables) values[name] = environment(name);
+  return [values = std::move(values)](const std::string& name) {
+    const auto it = values.find(name);
+    return it == values.end() ? std::string() : it->second;
+  };
 }
 
 bool HoldsGameFiles(GameFolder game, const std::string& folder, const FileView& files) {

@@ -8,6 +8,11 @@
 // letter case: a "Players" or "Controls" folder for Serious Sam, the folder
 // of the configuration file ("baseq3", "missionpack", "main") for the Quake
 // III engine games. Of several candidates the most recently changed wins.
+//
+// The search is linear in the files it looks at (each folder is listed once
+// however many Steam manifests name it) and can be stopped between any two
+// of its steps; SearchGames on a thread of its own, with a time limit, is
+// GameSearch (discovery/game_search.h).
 #pragma once
 
 #include <array>
@@ -36,6 +41,10 @@ struct DiscoveryInput {
   EnvironmentReader environment;                // null: no variable is set
   std::vector<const RegistryView*> registries;  // searched in this order
   const FileView* files = nullptr;              // null: the real file system
+  // Asked before each step (a folder listed, a file read or dated): true
+  // ends the search at once with what it found until then. Null: the
+  // search runs to its end.
+  std::function<bool()> stop;
 };
 
 struct FoundFolder {
@@ -47,8 +56,22 @@ using FoundGames = std::array<std::optional<FoundFolder>, kGameFolderCount>;
 using GameSet = std::array<bool, kGameFolderCount>;
 inline constexpr GameSet kAllGames = {true, true, true, true, true};
 
+struct GameSearchResult {
+  FoundGames found;
+  bool complete = true;  // false: stopped before it had looked everywhere
+};
+
 // The folder of each wanted game; nothing for a game not found.
+GameSearchResult SearchGames(const DiscoveryInput& input, const GameSet& wanted = kAllGames);
 FoundGames FindGames(const DiscoveryInput& input, const GameSet& wanted = kAllGames);
+
+// The variables a search reads.
+inline constexpr std::array<const char*, 3> kDiscoveryVariables = {"XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                                                                   "APPDATA"};
+// A copy of the variables a search reads, taken now: a search on another
+// thread reads the copy, never the process's environment while the program
+// may change it.
+EnvironmentReader DiscoveryEnvironment(const EnvironmentReader& environment);
 
 // True when the folder holds the files the window needs for that game.
 bool HoldsGameFiles(GameFolder game, const std::string& folder, const FileView& files = RealFiles());

@@ -1,8 +1,8 @@
 #include "discovery/file_view.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include "platform/io.h"
 
 namespace vexlor {
 namespace {
@@ -28,17 +28,22 @@ class RealFileView : public FileView {
   }
 
   std::optional<std::string> Read(const std::string& path, std::size_t limit) const override {
-    std::error_code error;
-    const fs::path file(path);
-    if (!fs::is_regular_file(file, error)) return std::nullopt;
-    const std::uintmax_t size = fs::file_size(file, error);
-    if (error || size > limit) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return text;
+    // The readers' open: it never waits on a pipe or a device, also one put
+    // in the file's place after a look at its name, and takes only a
+    // regular file. The size is the open file's.
+    try {
+      InputFile file(path);
+      if (file.Size() > limit) return std::nullopt;
+      std::string text;
+      char buffer[16384];
+      for (std::size_t got; (got = file.ReadSome(buffer, sizeof buffer)) > 0;) {
+        if (text.size() + got > limit) return std::nullopt;  // it grew while it was read
+        text.append(buffer, got);
+      }
+      return text;
+    } catch (const IoError&) {
+      return std::nullopt;
+    }
   }
 
   std::optional<std::int64_t> ModifiedTime(const std::string& path) const override {

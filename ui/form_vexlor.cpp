@@ -247,6 +247,7 @@ void TFormVexlor::OrderTabStops() {
 }
 
 TFormVexlor::~TFormVexlor() {
+  search_.reset();
   Timer->stop();
   if (surfaceBound_) PanelView->ReleaseSurface();
 }
@@ -676,7 +677,7 @@ void TFormVexlor::LoadSettings() {
     settingsKept_ = true;
     v = ReadSettingsValues({}, readRegistry, environment_.mapPath);
   }
-  FindEmptyGameFolders(v, fromRegistry);
+  const GameSet empty = NoteGameFolderOrigins(v, fromRegistry);
   EditConfigPathSSTFE->setText(PathToQString(v.firstEncounterPath));
   EditConfigPathSSTSE->setText(PathToQString(v.secondEncounterPath));
   EditConfigQ3APath->setText(PathToQString(v.q3aPath));
@@ -691,6 +692,14 @@ void TFormVexlor::LoadSettings() {
       ComboDirectory->SetDirectory(drive);
   }
   ComboSamGameTag = v.samGame;
+  // The empty folders are looked for while the window shows: where the
+  // games are found is taken when the search ends (GameSearchFinished).
+  startFillPending_ = true;
+  startBrowserDefault_ =
+      v.firstEncounterPath.empty() && v.lastOpenPath == std::string("Players") + kPathSeparator;
+  startDirectory_ = ComboDirectory->Directory();
+  startSamGame_ = v.samGame;
+  StartGameSearch(empty, false);
   ComboBackFlash->setCurrentIndex(v.flashBack >= 0 && v.flashBack < ComboBackFlash->count() ? v.flashBack
                                                                                             : -1);
   preview.backgroundColor = Color(v.colorBack) & 0xFFFFFF;
@@ -741,6 +750,9 @@ void TFormVexlor::FreeSwatches() {
 void TFormVexlor::FormClose() {
   if (closed_) return;
   closed_ = true;
+  // A search still running ends here: the boxes keep what they hold, and a
+  // folder still empty is looked for again at the next start.
+  search_.reset();
   FreeSwatches();
   // The close completes even when the settings cannot be written: every
   // resource is released first, then the error reaches the error box.

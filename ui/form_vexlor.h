@@ -21,11 +21,13 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "discovery/discovery.h"
+#include "discovery/game_search.h"
 #include "gamefiles/save_plan.h"
 #include "gamefiles/unit_files.h"
 #include "gamefiles/unit_keys.h"
@@ -69,6 +71,9 @@ struct TFormVexlorEnvironment {
   MachineStringReader readRegistry;
   WindowsPathMapper mapPath;
   EnvironmentReader environment;  // for the home folder, typed folders and game discovery
+  // Looks for the wanted games, asking `stop` before each step; runs on a
+  // thread of its own. Null: the real search (RealGameSearch).
+  std::function<GameSearchResult(const GameSet& wanted, const std::function<bool()>& stop)> findGames;
 };
 
 class TFormVexlor : public QWidget {
@@ -235,9 +240,20 @@ class TFormVexlor : public QWidget {
   // The folder a folder box names: "~" and variables expanded, ending with
   // the separator; empty for an empty box.
   std::string GameFolderOf(const QLineEdit* box) const;
-  // Fills the empty folders of `values` with the games found, noting where
-  // each folder came from in its box's hint.
-  void FindEmptyGameFolders(SettingsValues& values, const std::array<bool, kGameFolderCount>& fromRegistry);
+  // Notes in each folder box's hint where its folder came from; returns the
+  // games whose folders are empty.
+  GameSet NoteGameFolderOrigins(const SettingsValues& values,
+                                const std::array<bool, kGameFolderCount>& fromRegistry);
+  // Starts looking for the games on a thread of its own (a running search
+  // is cancelled); `asked` when the player clicked "Find games". The empty
+  // boxes say that the search runs until GameSearchFinished.
+  void StartGameSearch(const GameSet& wanted, bool asked);
+  // True while a search for the games runs or its result waits to be taken.
+  bool GameSearchRunning() const { return search_ != nullptr; }
+  // Takes the result of the search: fills the boxes still empty that the
+  // player did not touch meanwhile, and for "Find games" asks about the
+  // others. Runs on the window's thread when the search has ended.
+  void GameSearchFinished();
   void ButtonConfigFindGamesClick();
   // The player changed a folder box: its hint says so.
   void GameFolderBoxEdited(QLineEdit* box);
@@ -293,8 +309,11 @@ class TFormVexlor : public QWidget {
   // Puts the window inside its screen's free area (when first shown).
   void PlaceOnScreen();
 
-  DiscoveryInput DiscoveryFor(std::vector<std::unique_ptr<RegistryView>>& registries) const;
   void SetFolderHint(QLineEdit* box, const QString& hint);
+  // Shows on the Config page whether a search runs or stopped early.
+  void ShowGameSearchState();
+  // GameSearchFinished as an event of its own.
+  void TakeGameSearch();
 
   TFormVexlorEnvironment environment_;
   std::string home_;
@@ -306,6 +325,20 @@ class TFormVexlor : public QWidget {
   bool placed_ = false;
   std::string browserClicked_;  // the file clicked last in the file browser
   int samGameShown_ = -1;       // the game of ComboSamGame whose players are listed
+  // The search for the games and what it is for: the games looked for,
+  // whether the player asked for it, and the boxes the player edited while
+  // it ran (never filled by it).
+  std::unique_ptr<GameSearch> search_;
+  GameSet searchWanted_{};
+  bool searchAsked_ = false;
+  std::array<bool, kGameFolderCount> editedDuringSearch_{};
+  bool searchStoppedEarly_ = false;  // the last search ended at its time limit
+  // What the start left to the first search's end: the file browser went to
+  // the First Encounter's profiles and the settings' Serious Sam game.
+  bool startFillPending_ = false;
+  bool startBrowserDefault_ = false;  // the settings named no folder for the browser
+  QString startDirectory_;            // the browser's folder after the start
+  int startSamGame_ = 0;
   // Controls that follow the window's size: their places at the design size,
   // whether they keep their distance to the bottom edge, and whether they
   // stretch to keep their distance to the right edge.

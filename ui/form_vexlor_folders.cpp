@@ -2,16 +2,21 @@
 // or game discovery), the "Find games" button, the typed folders with "~"
 // and variables, the hint on the "Serious Sam" page when a game's folder
 // cannot be listed, and the folder box of the "Files" page.
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "ui/dialogs.h"
 #include "ui/file_browser.h"
 #include "ui/form_vexlor.h"
+#include "ui/page_control.h"
 #include "ui/qt_text.h"
+#include "ui/run_event.h"
 
 namespace vexlor {
 namespace {
@@ -20,6 +25,10 @@ constexpr const char* kFromSettings = "From the settings file";
 constexpr const char* kFromRegistry = "From the game's installer entry in the registry";
 constexpr const char* kNotFound = "Not found: type the game's folder here, or click \"Find games\"";
 constexpr const char* kTyped = "Typed in this box";
+
+// How often a search's result that waits for a dialog or a handler to end
+// is offered again.
+constexpr int kSearchRetryMs = 100;
 
 QString FoundHint(const FoundFolder& found) { return "Found in " + PathToQString(found.origin); }
 
@@ -45,67 +54,152 @@ void TFormVexlor::SetFolderHint(QLineEdit* box, const QString& hint) { box->setT
 
 void TFormVexlor::GameFolderBoxEdited(QLineEdit* box) {
   SetFolderHint(box, QString::fromLatin1(box->text().isEmpty() ? kNotFound : kTyped));
-}
-
-DiscoveryInput TFormVexlor::DiscoveryFor(std::vector<std::unique_ptr<RegistryView>>& registries) const {
-  registries = OpenRegistryViews(home_, environment_.environment("WINEPREFIX"));
-  DiscoveryInput input;
-  input.home = home_;
-  input.environment = environment_.environment;
-  for (const auto& registry : registries) input.registries.push_back(registry.get());
-  return input;
-}
-
-void TFormVexlor::FindEmptyGameFolders(SettingsValues& v,
-                                       const std::array<bool, kGameFolderCount>& fromRegistry) {
-  const std::array<std::string*, kGameFolderCount> folders = {&v.firstEncounterPath, &v.secondEncounterPath,
-                                                              &v.q3aPath, &v.q3taPath, &v.rtcwPath};
-  GameSet wanted{};
-  bool any = false;
-  for (std::size_t i = 0; i < kGameFolderCount; ++i) any |= wanted[i] = folders[i]->empty();
-  FoundGames found;
-  if (any) {
-    std::vector<std::unique_ptr<RegistryView>> registries;
-    found = FindGames(DiscoveryFor(registries), wanted);
-  }
-  const bool firstWasEmpty = v.firstEncounterPath.empty();
+  box->setPlaceholderText(QString());
+  if (!search_) return;
+  // What the player types stays: the running search leaves this box alone.
   const auto boxes = GameFolderBoxes();
+  for (std::size_t i = 0; i < kGameFolderCount; ++i)
+    if (boxes[i] == box) editedDuringSearch_[i] = true;
+}
+
+GameSet TFormVexlor::NoteGameFolderOrigins(const SettingsValues& v,
+                                           const std::array<bool, kGameFolderCount>& fromRegistry) {
+  const std::array<const std::string*, kGameFolderCount> folders = {
+      &v.firstEncounterPath, &v.secondEncounterPath, &v.q3aPath, &v.q3taPath, &v.rtcwPath};
+  const auto boxes = GameFolderBoxes();
+  GameSet empty{};
   for (std::size_t i = 0; i < kGameFolderCount; ++i) {
-    if (!folders[i]->empty()) {
-      SetFolderHint(boxes[i], QString::fromLatin1(fromRegistry[i] ? kFromRegistry : kFromSettings));
-    } else if (found[i]) {
-      *folders[i] = found[i]->folder;
-      SetFolderHint(boxes[i], FoundHint(*found[i]));
+    empty[i] = folders[i]->empty();
+    SetFolderHint(boxes[i], QString::fromLatin1(empty[i]          ? kNotFound
+                                                : fromRegistry[i] ? kFromRegistry
+                                                                  : kFromSettings));
+  }
+  return empty;
+}
+
+void TFormVexlor::StartGameSearch(const GameSet& wanted, bool asked) {
+  search_.reset();  // a search still running is cancelled: this one replaces it
+  searchWanted_ = wanted;
+  searchAsked_ = asked;
+  editedDuringSearch_ = {};
+  searchStoppedEarly_ = false;
+  bool any = false;
+  for (const bool w : wanted) any |= w;
+  if (!any) {
+    startFillPending_ = false;
+    ShowGameSearchState();
+    return;
+  }
+  GameSearchJob job;
+  if (environment_.findGames) {
+    job = [find = environment_.findGames, wanted](const std::function<bool()>& stop) {
+      return find(wanted, stop);
+    };
+  } else {
+    job = RealGameSearch(home_, environment_.environment, environment_.environment("WINEPREFIX"), wanted);
+  }
+  // The news goes to the window's thread as an event; the window cancels the
+  // search (and waits for its thread) before it goes, so `this` is alive.
+  search_ = std::make_unique<GameSearch>(std::move(job), kGameSearchTimeLimit, [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { TakeGameSearch(); }, Qt::QueuedConnection);
+  });
+  ShowGameSearchState();
+}
+
+void TFormVexlor::ShowGameSearchState() {
+  const auto boxes = GameFolderBoxes();
+  const QString seconds = QString::number(kGameSearchTimeLimit.count());
+  for (std::size_t i = 0; i < kGameFolderCount; ++i) {
+    QLineEdit* box = boxes[i];
+    const bool searched = searchWanted_[i] && !editedDuringSearch_[i] && box->text().isEmpty();
+    if (search_ && searched) {
+      box->setPlaceholderText(QStringLiteral("Searching..."));
+      SetFolderHint(
+          box, "Looking for the game where it is installed; the search stops after " + seconds + " seconds");
+    } else if (searchStoppedEarly_ && searched) {
+      box->setPlaceholderText("The search stopped after " + seconds + " s");
+      SetFolderHint(box, "The search for the games stopped after " + seconds +
+                             " seconds before it had looked everywhere: type the game's folder here, or "
+                             "click \"Find games\" to look again");
     } else {
-      SetFolderHint(boxes[i], QString::fromLatin1(kNotFound));
+      box->setPlaceholderText(QString());
     }
   }
-  // The file browser starts in the profiles of a First Encounter found now.
-  const std::string players = std::string("Players") + kPathSeparator;
-  if (firstWasEmpty && !v.firstEncounterPath.empty() && v.lastOpenPath == players)
-    v.lastOpenPath = ResolveBuiltPath(v.firstEncounterPath + "Players") + kPathSeparator;
+  const bool playerWaits = search_ && searchAsked_;
+  ButtonConfigFindGames->setText(playerWaits ? QStringLiteral("Searching...") : QStringLiteral("Find games"));
+  ButtonConfigFindGames->setEnabled(!playerWaits);
 }
 
-void TFormVexlor::ButtonConfigFindGamesClick() {
-  std::vector<std::unique_ptr<RegistryView>> registries;
-  const FoundGames found = FindGames(DiscoveryFor(registries));
+void TFormVexlor::TakeGameSearch() {
+  RunEvent(this, [this] { GameSearchFinished(); });
+  WakePreview();
+}
+
+void TFormVexlor::GameSearchFinished() {
+  if (closed_ || !search_ || !search_->Finished()) return;  // news of a search cancelled since
+  // A question or a colour dialog is open, or a handler runs: the folders
+  // must not change under it. Taken once it is done.
+  if (QApplication::activeModalWidget() || detail::EventDepth() > 1) {
+    QTimer::singleShot(kSearchRetryMs, this, [this] { TakeGameSearch(); });
+    return;
+  }
+  const GameSearchResult result = search_->Result();
+  // Searches cancelled are never heard of: an incomplete one met its time limit.
+  searchStoppedEarly_ = !result.complete;
+  search_.reset();
+  const FoundGames& found = result.found;
   const auto boxes = GameFolderBoxes();
-  bool filled = false;
+  std::array<bool, kGameFolderCount> filled{};
   std::vector<std::size_t> others;
   QStringList otherLines;
   for (std::size_t i = 0; i < kGameFolderCount; ++i) {
-    if (!found[i]) continue;
+    if (!searchWanted_[i] || editedDuringSearch_[i] || !found[i]) continue;
     if (boxes[i]->text().isEmpty()) {
       boxes[i]->setText(PathToQString(found[i]->folder));
       SetFolderHint(boxes[i], FoundHint(*found[i]));
-      filled = true;
-    } else if (GameFolderOf(boxes[i]) != found[i]->folder) {
+      filled[i] = true;
+    } else if (searchAsked_ && GameFolderOf(boxes[i]) != found[i]->folder) {
       others.push_back(i);
       otherLines << QString::fromLatin1(kGameNames[i]) + ": " + PathToQString(found[i]->folder);
     }
   }
+  for (std::size_t i = 0; i < kGameFolderCount; ++i)
+    if (searchWanted_[i] && !editedDuringSearch_[i] && boxes[i]->text().isEmpty())
+      SetFolderHint(boxes[i], QString::fromLatin1(kNotFound));
+  ShowGameSearchState();
+
+  // What the start left for this moment: the file browser goes to the
+  // profiles of a First Encounter found now, unless the player moved it.
+  if (startFillPending_) {
+    startFillPending_ = false;
+    if (filled[0] && startBrowserDefault_ && browserClicked_.empty() &&
+        ComboDirectory->Directory() == startDirectory_)
+      ComboDirectory->SetDirectory(
+          PathToQString(ResolveBuiltPath(GameFolderOf(EditConfigPathSSTFE) + "Players") + kPathSeparator));
+  }
+  // The page shown lists the games of the folders filled now, unless an
+  // edit there waits to be saved. The settings' Serious Sam game is still
+  // the one to choose when the game list has had no entries yet; a game
+  // chosen from the list stays chosen.
+  const bool samFilled = filled[0] || filled[1];
+  const bool engineFilled = filled[2] || filled[3] || filled[4];
+  if (samFilled && ComboSamGame->count() == 0) ComboSamGameTag = startSamGame_;
+  const int page = PageMenu->ActivePageIndex();
+  if (!HasUnsavedEdit() && ((page == 0 && samFilled) || (page == 1 && engineFilled))) {
+    if (page == 0 && filled[0] && ComboSamGame->count() > 0) ComboSamGameTag = 1;  // the Second Encounter
+    PageMenuChange();
+  } else if (page == 0) {
+    ShowSamFolderHint();
+  }
+
+  if (!searchAsked_) return;
+  const QString stopped = searchStoppedEarly_
+                              ? "The search stopped after " + QString::number(kGameSearchTimeLimit.count()) +
+                                    " seconds before it had looked everywhere.\n\n"
+                              : QString();
   if (!others.empty()) {
-    const QString question = "Games were also found in other folders than the ones set:\n\n" +
+    const QString question = stopped + "Games were also found in other folders than the ones set:\n\n" +
                              otherLines.join(QLatin1Char('\n')) + "\n\nUse these folders instead?";
     if (Dialogs::AskYesNo(this, question)) {
       for (const std::size_t i : others) {
@@ -115,17 +209,36 @@ void TFormVexlor::ButtonConfigFindGamesClick() {
     }
     return;
   }
-  if (!filled) {
-    bool any = false;
-    for (const auto& f : found) any |= f.has_value();
-    Dialogs::ShowInfo(this, any ? QStringLiteral("The games found are in the folders already set.")
-                                : QStringLiteral("No games were found. Type their folders into the boxes."));
+  bool anyFilled = false, anyFound = false;
+  for (std::size_t i = 0; i < kGameFolderCount; ++i) {
+    anyFilled |= filled[i];
+    anyFound |= found[i].has_value();
   }
+  if (anyFilled) {
+    if (!stopped.isEmpty()) Dialogs::ShowInfo(this, stopped.trimmed());
+    return;
+  }
+  Dialogs::ShowInfo(
+      this, stopped + (anyFound ? QStringLiteral("The games found are in the folders already set.")
+                                : QStringLiteral("No games were found. Type their folders into the boxes.")));
+}
+
+void TFormVexlor::ButtonConfigFindGamesClick() {
+  if (search_ && searchAsked_) return;  // the player's search runs already
+  // A search of the start looks only for the empty folders: this one looks
+  // for every game and takes its place.
+  StartGameSearch(kAllGames, true);
 }
 
 void TFormVexlor::ShowSamFolderHint() {
   QString hint;
-  if (ComboSamGame->count() == 0) {
+  const bool samSearched = searchWanted_[0] || searchWanted_[1];
+  if (ComboSamGame->count() == 0 && search_ && samSearched) {
+    hint = QStringLiteral("Looking for the Serious Sam games...");
+  } else if (ComboSamGame->count() == 0 && searchStoppedEarly_ && samSearched) {
+    hint = "The search for the games stopped after " + QString::number(kGameSearchTimeLimit.count()) +
+           " seconds: set the Serious Sam folder on the Config page or click \"Find games\" there.";
+  } else if (ComboSamGame->count() == 0) {
     hint = QStringLiteral(
         "No Serious Sam folder is set: set one on the Config page or click \"Find games\" there.");
   } else if (!samGamePath.empty()) {

@@ -2,17 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "discovery/game_search.h"
 
 #include "platform/paths.h"
 #include "platform/scratch_dir.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace vexlor {
@@ -44,6 +50,36 @@ class FakeRegistry : public RegistryView {
   std::string root_;
 };
 
+// The real file system, with a count of what the search asks of it.
+class CountingFiles : public FileView {
+ public:
+  std::vector<FileEntry> List(const std::string& folder) const override {
+    ++calls;
+    ++lists[folder];
+    return RealFiles().List(folder);
+  }
+  bool IsFolder(const std::string& path) const override {
+    ++calls;
+    return RealFiles().IsFolder(path);
+  }
+  std::optional<std::string> Read(const std::string& path, std::size_t limit) const override {
+    ++calls;
+    ++reads;
+    return RealFiles().Read(path, limit);
+  }
+  std::optional<std::int64_t> ModifiedTime(const std::string& path) const override {
+    ++calls;
+    return RealFiles().ModifiedTime(path);
+  }
+  std::string Identity(const std::string& path) const override {
+    ++calls;
+    return RealFiles().Identity(path);
+  }
+  mutable std::map<std::string, int> lists;  // by folder
+  mutable int calls = 0;
+  mutable int reads = 0;
+};
+
 class FindGamesTest : public ::testing::Test {
  protected:
   std::string Home() const { return dir_.Path("home"); }
@@ -57,15 +93,19 @@ class FindGamesTest : public ::testing::Test {
     fs::last_write_time(HomePath(relative), fs::file_time_type::clock::now() + std::chrono::hours(hours));
   }
 
-  FoundGames Find(const GameSet& wanted = kAllGames) {
+  FoundGames Find(const GameSet& wanted = kAllGames) { return Search(wanted).found; }
+  GameSearchResult Search(const GameSet& wanted = kAllGames, const FileView* files = nullptr,
+                          std::function<bool()> stop = nullptr) {
     DiscoveryInput input;
+    input.files = files;
+    input.stop = std::move(stop);
     input.home = Home();
     input.environment = [this](const std::string& name) {
       const auto it = env.find(name);
       return it == env.end() ? std::string() : it->second;
     };
     for (const RegistryView* r : registries) input.registries.push_back(r);
-    return FindGames(input, wanted);
+    return SearchGames(input, wanted);
   }
   // Paths compared with "/" alone, as Windows paths mix both separators.
   static std::string Slashes(std::string path) {
@@ -268,6 +308,90 @@ TEST_F(FindGamesTest, LooksOnlyForTheWantedGamesAndWritesNothing) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// A Steam library whose manifests name many folders that are missing: the
+// library's "common" folder is listed once, not once per manifest, so the
+// search stays linear in the files it looks at.
+TEST_F(FindGamesTest, ListsASteamLibraryOnceHoweverManyManifestsNameMissingFolders) {
+  const std::string steamapps = ".local/share/Steam/steamapps/";
+  for (int i = 0; i < 40; ++i) {
+    File(steamapps + "appmanifest_" + std::to_string(100 + i) + ".acf",
+         Manifest("2200", "Quake III Arena", "Missing " + std::to_string(i)));
+    Folder(steamapps + "common/Other " + std::to_string(i));
+  }
+  File(steamapps + "appmanifest_9010.acf", Manifest("9010", "Return to Castle Wolfenstein", "rtcw"));
+  File(steamapps + "common/RTCW/Main/wolfconfig_mp.cfg");  // the manifest's folder in other letters
+  CountingFiles files;
+  const GameSearchResult result = Search(kAllGames, &files);
+  EXPECT_TRUE(result.complete);
+  EXPECT_EQ(Folder(result.found, GameFolder::RtCW), Expected(steamapps + "common/RTCW"));
+  EXPECT_EQ(files.lists[HomePath(steamapps + "common")], 1);
+  EXPECT_EQ(files.reads, 41);
+}
+
+// The search asks to stop before each step and, told to, ends at once with
+// what it found until then.
+TEST_F(FindGamesTest, StopsWhenToldWithWhatItFoundUntilThen) {
+  File(".q3a/baseq3/q3config.cfg");
+  Folder(".local/share/Steam/steamapps/common");
+  for (int i = 0; i < 100; ++i)
+    File(".local/share/Steam/steamapps/appmanifest_" + std::to_string(100 + i) + ".acf",
+         Manifest("2200", "Quake III Arena", "Missing " + std::to_string(i)));
+  CountingFiles files;
+  const GameSearchResult whole = Search(kAllGames, &files);
+  EXPECT_TRUE(whole.complete);
+  EXPECT_EQ(files.reads, 100);
+
+  CountingFiles stopped;
+  const GameSearchResult part = Search(kAllGames, &stopped, [&stopped] { return stopped.reads == 5; });
+  EXPECT_FALSE(part.complete);
+  EXPECT_EQ(stopped.reads, 5);
+  EXPECT_EQ(Folder(part.found, GameFolder::Q3A), Expected(".q3a"));  // found before the stop
+
+  CountingFiles never;
+  EXPECT_FALSE(Search(kAllGames, &never, [] { return true; }).complete);
+  EXPECT_EQ(never.calls, 0);
+}
+
+TEST_F(FindGamesTest, ASearchOnItsOwnThreadEndsAtItsTimeLimitOrWhenCancelled) {
+  File(".q3a/baseq3/q3config.cfg");
+  // Runs to its end and says so on its thread.
+  std::atomic<bool> told{false};
+  {
+    GameSearch search(RealGameSearch(Home(), nullptr, "", kAllGames), kGameSearchTimeLimit,
+                      [&] { told = true; });
+    while (!told) std::this_thread::yield();
+    EXPECT_TRUE(search.Finished());
+    EXPECT_TRUE(search.Result().complete);
+    EXPECT_FALSE(search.TimedOut());
+    EXPECT_EQ(Folder(search.Result().found, GameFolder::Q3A), Expected(".q3a"));
+  }
+  // Its time is up before it starts: it stops at once and says so.
+  {
+    GameSearch search(RealGameSearch(Home(), nullptr, "", kAllGames), std::chrono::seconds(0), nullptr);
+    while (!search.Finished()) std::this_thread::yield();
+    EXPECT_FALSE(search.Result().complete);
+    EXPECT_TRUE(search.TimedOut());
+  }
+  // A search that would never end is cancelled: Cancel() waits for its
+  // thread, which is not heard of again.
+  {
+    std::atomic<bool> running{false};
+    told = false;
+    GameSearch search(
+        [&running](const std::function<bool()>& stop) {
+          running = true;
+          while (!stop()) std::this_thread::yield();
+          return GameSearchResult{{}, false};
+        },
+        std::chrono::hours(1), [&] { told = true; });
+    while (!running) std::this_thread::yield();
+    search.Cancel();
+    EXPECT_TRUE(search.Finished());
+    EXPECT_FALSE(search.TimedOut());
+    EXPECT_FALSE(told);
+  }
+}
+
 #ifndef _WIN32
 // Two Wine prefixes, ~/.wine and the one WINEPREFIX names: the games'
 // installer entries in "system.reg" (a 64-bit prefix keeps them under
@@ -319,6 +443,46 @@ TEST_F(FindGamesTest, SpecialFilesInSteamAreNotRead) {
   ASSERT_EQ(::mkfifo(HomePath(".local/share/Steam/steamapps/libraryfolders.vdf").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo(HomePath(".local/share/Steam/steamapps/appmanifest_2200.acf").c_str(), 0600), 0);
   EXPECT_FALSE(Find()[std::size_t(GameFolder::Q3A)]);
+}
+
+// A pipe put in a Steam file's place just after the file was looked at: the
+// file is opened without waiting and refused as no regular file, never read.
+// Another program swaps a pipe (holding bytes, so a reader never waits for
+// them) and the real file at the manifest's name as fast as it can.
+TEST_F(FindGamesTest, APipeSwappedInForASteamFileIsNeverRead) {
+  const std::string manifest = Manifest("2200", "Quake III Arena", "Quake 3 Arena");
+  File("steam/appmanifest_2200.acf", manifest);
+  File("steam/real.acf", manifest);
+  const std::string pipe = HomePath("steam/pipe"), real = HomePath("steam/real.acf"),
+                    swap = HomePath("steam/swap"), target = HomePath("steam/appmanifest_2200.acf");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int held = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);  // a writer: opens never wait
+  ASSERT_GE(held, 0);
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    const std::string bytes(4096, 'P');
+    for (bool toPipe = true; !done; toPipe = !toPipe) {
+      while (::write(held, bytes.data(), bytes.size()) > 0) {
+      }
+      ::unlink(swap.c_str());
+      if (::link((toPipe ? pipe : real).c_str(), swap.c_str()) == 0) ::rename(swap.c_str(), target.c_str());
+    }
+  });
+  int refused = 0, read = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const auto text = RealFiles().Read(target, 1u << 20);
+    if (!text) {
+      ++refused;
+      continue;
+    }
+    ++read;
+    ASSERT_EQ(*text, manifest) << "read the pipe after " << read << " reads";
+  }
+  done = true;
+  swapper.join();
+  ::close(held);
+  EXPECT_GT(read, 0);
+  EXPECT_GT(refused, 0);
 }
 #endif
 

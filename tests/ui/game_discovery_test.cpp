@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "tests/ui/game_tree.h"
 
@@ -46,12 +49,75 @@ class GameHome {
     PutFile(QString::fromStdString(world.SettingsPath()), settings.toStdString());
     auto window = world.MakeWindow();
     window->show();
+    [&window] { QVERIFY(WaitForGameSearch(*window)); }();
     return window;
   }
 
   WindowWorld world;
   QString settings = "[Editor]\r\n";
 };
+
+// A search for the games that runs until the test lets it end (or the
+// window stops it), as a slow home's would.
+class HeldSearch {
+ public:
+  // Lets the running (or the next) search end with `found`.
+  void Release(const FoundGames& found, bool complete = true) {
+    const std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->result = {found, complete};
+    state_->released = true;
+  }
+  int Started() const { return Get(&State::started); }
+  int Stopped() const { return Get(&State::stopped); }
+  GameSet Wanted() const {
+    const std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->wanted;
+  }
+  decltype(TFormVexlorEnvironment::findGames) Job() const {
+    return [state = state_](const GameSet& wanted, const std::function<bool()>& stop) {
+      std::unique_lock<std::mutex> lock(state->mutex);
+      ++state->started;
+      state->wanted = wanted;
+      while (!state->released) {
+        if (stop()) {
+          ++state->stopped;
+          return GameSearchResult{{}, false};
+        }
+        state->changed.wait_for(lock, std::chrono::milliseconds(1));
+      }
+      state->released = false;
+      return state->result;
+    };
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    GameSearchResult result;
+    GameSet wanted{};
+    bool released = false;
+    int started = 0, stopped = 0;
+  };
+  int Get(int State::*field) const {
+    const std::lock_guard<std::mutex> lock(state_->mutex);
+    return (*state_).*field;
+  }
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+FoundGames Found(const std::vector<std::pair<GameFolder, QString>>& folders) {
+  FoundGames found;
+  for (const auto& [game, folder] : folders)
+    found[std::size_t(game)] = FoundFolder{QStringToPath(folder), "the test's search"};
+  return found;
+}
+
+QStringList Placeholders(const TFormVexlor& w) {
+  QStringList texts;
+  for (const QLineEdit* box : w.GameFolderBoxes()) texts << box->placeholderText();
+  return texts;
+}
 
 QStringList Hints(const TFormVexlor& w) {
   QStringList hints;
@@ -129,6 +195,7 @@ class GameDiscoveryTest : public QObject {
     QCOMPARE(w->EditConfigQ3TAPath->toolTip(), QString("Typed in this box"));
 
     QTest::mouseClick(w->ButtonConfigFindGames, Qt::LeftButton);
+    QVERIFY(WaitForGameSearch(*w));
     QCOMPARE(w->EditConfigRtCWPath->text(), home.Folder("home/.wolf"));
     QCOMPARE(Dialogs::Script().questions.size(), 1);
     QVERIFY(Dialogs::Script().questions[0].contains("Quake III: " + home.Folder("home/.q3a")));
@@ -137,12 +204,14 @@ class GameDiscoveryTest : public QObject {
 
     Dialogs::Script().answers.push_back(true);
     QTest::mouseClick(w->ButtonConfigFindGames, Qt::LeftButton);
+    QVERIFY(WaitForGameSearch(*w));
     QCOMPARE(w->EditConfigQ3APath->text(), home.Folder("home/.q3a"));
     QCOMPARE(w->EditConfigQ3TAPath->text(), home.Folder("home/.var/app/org.ioquake3.ioquake3/.q3a"));
     QCOMPARE(w->EditConfigQ3APath->toolTip(), QString("Found in ioquake3's home folder"));
 
     // Everything found is set now: the player is told so.
     QTest::mouseClick(w->ButtonConfigFindGames, Qt::LeftButton);
+    QVERIFY(WaitForGameSearch(*w));
     QCOMPARE(Dialogs::Script().infos, QStringList({"The games found are in the folders already set."}));
   }
 
@@ -150,8 +219,10 @@ class GameDiscoveryTest : public QObject {
     WindowWorld world;
     PutFile(QString::fromStdString(world.SettingsPath()), "");
     auto w = world.MakeWindow();
+    QVERIFY(WaitForGameSearch(*w));
     QCOMPARE(Texts(*w), QStringList({"", "", "", "", ""}));
     QTest::mouseClick(w->ButtonConfigFindGames, Qt::LeftButton);
+    QVERIFY(WaitForGameSearch(*w));
     QCOMPARE(Dialogs::Script().infos,
              QStringList({"No games were found. Type their folders into the boxes."}));
     ShowPage(*w, 0);
@@ -199,6 +270,189 @@ class GameDiscoveryTest : public QObject {
     Pick(w->ComboSamGame, "First Encounter");
     QCOMPARE(w->LabelSamHint->text(),
              "The folder " + home.world.Path("home/") + " holds no Players folder: is it the game's folder?");
+  }
+
+  // The window shows at once and answers the player while the search runs;
+  // the search's folders go only into the boxes still empty and untouched.
+  void theWindowAnswersWhileTheSearchRunsAndKeepsWhatThePlayerTyped() {
+    GameTree tree;
+    tree.settings = {{"LastPage", "0"}, {"SamGame", "1"}, {"RtCWPath", tree.Folder("games/rtcw")}};
+    HeldSearch search;
+    tree.world.findGames = search.Job();
+    auto w = tree.Open();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(w->GameSearchRunning());
+    QVERIFY(QTest::qWaitFor([&search] { return search.Started() == 1; }));
+    QCOMPARE(search.Wanted(), GameSet({true, true, true, true, false}));
+    QCOMPARE(w->LabelSamHint->text(), QString("Looking for the Serious Sam games..."));
+    QCOMPARE(Placeholders(*w),
+             QStringList({"Searching...", "Searching...", "Searching...", "Searching...", ""}));
+    QCOMPARE(w->EditConfigQ3APath->toolTip(),
+             QString("Looking for the game where it is installed; the search stops after 10 seconds"));
+    QCOMPARE(w->ButtonConfigFindGames->text(), QString("Find games"));
+
+    // The player works meanwhile: a page, a typed folder, a box emptied.
+    ShowPage(*w, 3);
+    Activate(*w);
+    TypeInto(w->EditConfigQ3APath, tree.Folder("games/q3a"));
+    TypeInto(w->EditConfigPathSSTSE, "x");
+    TypeInto(w->EditConfigPathSSTSE, "");
+    QCOMPARE(Placeholders(*w), QStringList({"Searching...", "", "", "Searching...", ""}));
+    ShowPage(*w, 0);
+    QVERIFY(w->GameSearchRunning());
+
+    search.Release(Found({{GameFolder::FirstEncounter, tree.Folder("games/tfe")},
+                          {GameFolder::SecondEncounter, tree.Folder("games/tse")},
+                          {GameFolder::Q3A, tree.Folder("elsewhere/q3a")}}));
+    QVERIFY(WaitForGameSearch(*w));
+    QCOMPARE(Texts(*w), QStringList({tree.Folder("games/tfe"), "", tree.Folder("games/q3a"), "",
+                                     tree.Folder("games/rtcw")}));
+    QCOMPARE(Hints(*w), QStringList({"Found in the test's search",
+                                     "Not found: type the game's folder here, or click \"Find games\"",
+                                     "Typed in this box",
+                                     "Not found: type the game's folder here, or click \"Find games\"",
+                                     "From the settings file"}));
+    QCOMPARE(Placeholders(*w), QStringList({"", "", "", "", ""}));
+    // The page shown lists the game found now, its players loaded.
+    QCOMPARE(ComboEntries(w->ComboSamGame), QStringList({"First Encounter"}));
+    QCOMPARE(Entries(w->RadioSamPlayer).first(), QString("&1 : RedSam"));
+    QCOMPARE(w->LabelSamHint->text(), QString());
+    QVERIFY(Dialogs::Script().infos.isEmpty() && Dialogs::Script().questions.isEmpty());
+  }
+
+  // The settings' Serious Sam game is chosen once the search has filled the
+  // game list, and a list shown meanwhile keeps the game chosen in it.
+  void theSettingsGameIsChosenWhenTheSearchFillsTheList() {
+    GameTree tree;
+    tree.settings = {{"LastPage", "0"}, {"SamGame", "1"}};
+    HeldSearch search;
+    tree.world.findGames = search.Job();
+    auto w = tree.Open();
+    QCOMPARE(w->ComboSamGame->count(), 0);
+    search.Release(Found({{GameFolder::FirstEncounter, tree.Folder("games/tfe")},
+                          {GameFolder::SecondEncounter, tree.Folder("games/tse")}}));
+    QVERIFY(WaitForGameSearch(*w));
+    QCOMPARE(w->ComboSamGame->currentText(), QString("Second Encounter"));
+    QCOMPARE(Entries(w->RadioSamPlayer).first(), QString("&1 : SeOne"));
+
+    // Only the Second Encounter's folder set: the First found later comes
+    // first in the list, the Second stays chosen.
+    GameTree other;
+    other.settings = {{"LastPage", "0"}, {"SamTFEPath", other.Folder("games/tse")}};
+    HeldSearch second;
+    other.world.findGames = second.Job();
+    auto v = other.Open();
+    QCOMPARE(ComboEntries(v->ComboSamGame), QStringList({"Second Encounter"}));
+    second.Release(Found({{GameFolder::FirstEncounter, other.Folder("games/tfe")}}));
+    QVERIFY(WaitForGameSearch(*v));
+    QCOMPARE(ComboEntries(v->ComboSamGame), QStringList({"First Encounter", "Second Encounter"}));
+    QCOMPARE(v->ComboSamGame->currentText(), QString("Second Encounter"));
+  }
+
+  // An edit that waits to be saved is never reloaded by a search's end.
+  void theSearchNeverReloadsAnUnsavedEdit() {
+    GameTree tree;
+    tree.settings.erase("Q3APath");
+    tree.settings["LastPage"] = "1";
+    HeldSearch search;
+    tree.world.findGames = search.Job();
+    auto w = tree.Open();
+    ClickItem(w->RadioQ3Engine, 2);
+    QCOMPARE(w->EditName->text(), QString("^6Wolf"));
+    Activate(*w);
+    Press(w->EditName);
+    Type(*w, "X");
+    search.Release(Found({{GameFolder::Q3A, tree.Folder("games/q3a")}}));
+    QVERIFY(WaitForGameSearch(*w));
+    QCOMPARE(w->EditConfigQ3APath->text(), tree.Folder("games/q3a"));
+    QCOMPARE(w->EditName->text(), QString("^6WolfX"));
+    QVERIFY(w->nameModified);
+    // The list follows once the page is chosen again.
+    QTest::mouseClick(w->ButtonSave, Qt::LeftButton);
+    QCOMPARE(Entries(w->RadioQ3Engine).first(), QString("Quake III Arena - RedGuy"));
+  }
+
+  // "Find games" while the start's search runs: that search stops and one
+  // for every game takes its place; a second click waits for it.
+  void findGamesWhileTheStartsSearchRunsLooksForEveryGame() {
+    GameTree tree;
+    tree.settings = {{"Q3APath", tree.Folder("typed")}};
+    HeldSearch search;
+    tree.world.findGames = search.Job();
+    auto w = tree.Open();
+    ShowPage(*w, 3);
+    QTest::mouseClick(w->ButtonConfigFindGames, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&search] { return search.Started() == 2; }));
+    QCOMPARE(search.Stopped(), 1);
+    QCOMPARE(search.Wanted(), kAllGames);
+    QCOMPARE(w->ButtonConfigFindGames->text(), QString("Searching..."));
+    QVERIFY(!w->ButtonConfigFindGames->isEnabled());
+
+    Dialogs::Script().answers.push_back(true);
+    search.Release(
+        Found({{GameFolder::Q3A, tree.Folder("games/q3a")}, {GameFolder::RtCW, tree.Folder("games/rtcw")}}));
+    QVERIFY(WaitForGameSearch(*w));
+    QCOMPARE(search.Started(), 2);
+    QCOMPARE(Dialogs::Script().questions.size(), 1);
+    QCOMPARE(w->EditConfigQ3APath->text(), tree.Folder("games/q3a"));
+    QCOMPARE(w->EditConfigRtCWPath->text(), tree.Folder("games/rtcw"));
+    QCOMPARE(w->ButtonConfigFindGames->text(), QString("Find games"));
+    QVERIFY(w->ButtonConfigFindGames->isEnabled());
+  }
+
+  // A search that ends at its time limit says so where the player looks,
+  // without a message box; "Find games" says so in its answer.
+  void aSearchStoppedAtItsLimitSaysSo() {
+    GameTree tree;
+    tree.settings = {{"LastPage", "0"}};
+    HeldSearch search;
+    tree.world.findGames = search.Job();
+    search.Release(Found({{GameFolder::Q3A, tree.Folder("games/q3a")}}), false);
+    auto w = tree.Open();
+    QVERIFY(WaitForGameSearch(*w));
+    QCOMPARE(w->EditConfigQ3APath->text(), tree.Folder("games/q3a"));
+    QCOMPARE(Placeholders(*w),
+             QStringList({"The search stopped after 10 s", "The search stopped after 10 s", "",
+                          "The search stopped after 10 s", "The search stopped after 10 s"}));
+    QCOMPARE(
+        w->EditConfigRtCWPath->toolTip(),
+        QString("The search for the games stopped after 10 seconds before it had looked everywhere: type "
+                "the game's folder here, or click \"Find games\" to look again"));
+    QCOMPARE(w->LabelSamHint->text(),
+             QString("The search for the games stopped after 10 seconds: set the Serious Sam folder on the "
+                     "Config page or click \"Find games\" there."));
+    QVERIFY(Dialogs::Script().infos.isEmpty());
+
+    search.Release({}, false);
+    QTest::mouseClick(w->ButtonConfigFindGames, Qt::LeftButton);
+    QVERIFY(WaitForGameSearch(*w));
+    QCOMPARE(Dialogs::Script().infos,
+             QStringList({"The search stopped after 10 seconds before it had looked everywhere.\n\nNo games "
+                          "were found. Type their folders into the boxes."}));
+  }
+
+  // Closing the window while the search runs stops it at once and writes
+  // the folders as the boxes hold them: a folder still empty stays empty in
+  // the settings, to be looked for again at the next start.
+  void closingWhileTheSearchRunsStopsItAndKeepsWhatThePlayerHas() {
+    GameTree tree;
+    tree.settings = {{"RtCWPath", tree.Folder("games/rtcw")}};
+    HeldSearch search;
+    tree.world.findGames = search.Job();
+    auto w = tree.Open();
+    ShowPage(*w, 3);
+    TypeInto(w->EditConfigQ3APath, "~/q3");
+    w->close();
+    QCOMPARE(search.Stopped(), 1);
+    QVERIFY(!w->GameSearchRunning());
+    const std::string ini = ReadBytes(QString::fromStdString(tree.world.SettingsPath()));
+    for (const std::string line : {"SamTSEPath=\r\n", "SamTFEPath=\r\n", "Q3APath=~/q3\r\n", "Q3TAPath=\r\n"})
+      QVERIFY2(ini.find(line) != std::string::npos, ini.c_str());
+    QVERIFY(ini.find("RtCWPath=" + tree.Folder("games/rtcw").toStdString() + "\r\n") != std::string::npos);
+    // News of the stopped search never reaches the closed window.
+    search.Release(Found({{GameFolder::Q3TA, tree.Folder("games/q3a")}}));
+    QTest::qWait(0);
+    QCOMPARE(w->EditConfigQ3TAPath->text(), QString());
   }
 
   void filesPageListsDotFoldersAndGoesToATypedFolder() {

@@ -154,6 +154,11 @@ class GameTree {
   WindowWorld world;
 };
 
+// Waits until the window has taken the result of its search for the games.
+inline bool WaitForGameSearch(const TFormVexlor& w) {
+  return QTest::qWaitFor([&w] { return !w.GameSearchRunning(); });
+}
+
 // ---- What a player does ----
 
 inline void ShowPage(TFormVexlor& w, int page) { w.PageMenu->setCurrentIndex(page); }

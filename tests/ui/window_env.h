@@ -52,6 +52,8 @@ class WindowWorld {
 
   // Registry values by "key|value name".
   std::map<std::string, std::string> registry;
+  // The search for the games; null: the real one.
+  decltype(TFormVexlorEnvironment::findGames) findGames;
 
   TFormVexlorEnvironment Environment(std::string settingsPath = {}) const {
     TFormVexlorEnvironment env;
@@ -63,6 +65,7 @@ class WindowWorld {
       return it == values.end() ? std::string() : it->second;
     };
     env.mapPath = [](const std::string& path) { return path; };
+    env.findGames = findGames;
     return env;
   }
 
