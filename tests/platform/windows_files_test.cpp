@@ -189,6 +189,21 @@ TEST(WindowsFiles, AReplaceThatStopsHalfWayKeepsOneOfTheContents) {
   }
 }
 
+// An old file that a replace put aside and could not put back goes with the
+// target's next write once the target is in its place again; never while the
+// target is missing, when it may be all that is left of it.
+TEST(WindowsFiles, AnOldFilePutAsideGoesOnlyOnceTheTargetIsBack) {
+  ScratchDir dir;
+  // Left by a process that has ended (no process has a number this large).
+  const std::string aside = dir.Write(".Player0.plr.vexlor-9999999999-abcdef.old", "old");
+  const std::string path = dir.Path("Player0.plr");
+  WriteFileAtomically(path, "new");
+  EXPECT_EQ(ReadAll(aside), "old");
+  WriteFileAtomically(path, "newer");
+  EXPECT_FALSE(FileExists(aside));
+  EXPECT_EQ(dir.Names().size(), 1u);
+}
+
 // Windows marks many files as reparse points: files of cloud storage not yet
 // downloaded, deduplicated files. Wine makes none, so the entries are told
 // as Windows tells them.
