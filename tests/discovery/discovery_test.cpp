@@ -324,7 +324,10 @@ TEST_F(FindGamesTest, ListsASteamLibraryOnceHoweverManyManifestsNameMissingFolde
   const GameSearchResult result = Search(kAllGames, &files);
   EXPECT_TRUE(result.complete);
   EXPECT_EQ(Folder(result.found, GameFolder::RtCW), Expected(steamapps + "common/RTCW"));
-  EXPECT_EQ(files.lists[HomePath(steamapps + "common")], 1);
+  int commonLists = 0;
+  for (const auto& [folder, count] : files.lists)
+    if (Slashes(folder).ends_with("steamapps/common")) commonLists += count;
+  EXPECT_EQ(commonLists, 1);
   EXPECT_EQ(files.reads, 41);
 }
 

@@ -61,6 +61,8 @@ class GameHome {
 // window stops it), as a slow home's would.
 class HeldSearch {
  public:
+  // The search of the windows `world` makes from now on.
+  explicit HeldSearch(WindowWorld& world) { world.findGames = Job(); }
   // Lets the running (or the next) search end with `found`.
   void Release(const FoundGames& found, bool complete = true) {
     const std::lock_guard<std::mutex> lock(state_->mutex);
@@ -277,8 +279,7 @@ class GameDiscoveryTest : public QObject {
   void theWindowAnswersWhileTheSearchRunsAndKeepsWhatThePlayerTyped() {
     GameTree tree;
     tree.settings = {{"LastPage", "0"}, {"SamGame", "1"}, {"RtCWPath", tree.Folder("games/rtcw")}};
-    HeldSearch search;
-    tree.world.findGames = search.Job();
+    HeldSearch search(tree.world);
     auto w = tree.Open();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QVERIFY(w->GameSearchRunning());
@@ -325,8 +326,7 @@ class GameDiscoveryTest : public QObject {
   void theSettingsGameIsChosenWhenTheSearchFillsTheList() {
     GameTree tree;
     tree.settings = {{"LastPage", "0"}, {"SamGame", "1"}};
-    HeldSearch search;
-    tree.world.findGames = search.Job();
+    HeldSearch search(tree.world);
     auto w = tree.Open();
     QCOMPARE(w->ComboSamGame->count(), 0);
     search.Release(Found({{GameFolder::FirstEncounter, tree.Folder("games/tfe")},
@@ -339,8 +339,7 @@ class GameDiscoveryTest : public QObject {
     // first in the list, the Second stays chosen.
     GameTree other;
     other.settings = {{"LastPage", "0"}, {"SamTFEPath", other.Folder("games/tse")}};
-    HeldSearch second;
-    other.world.findGames = second.Job();
+    HeldSearch second(other.world);
     auto v = other.Open();
     QCOMPARE(ComboEntries(v->ComboSamGame), QStringList({"Second Encounter"}));
     second.Release(Found({{GameFolder::FirstEncounter, other.Folder("games/tfe")}}));
@@ -354,8 +353,7 @@ class GameDiscoveryTest : public QObject {
     GameTree tree;
     tree.settings.erase("Q3APath");
     tree.settings["LastPage"] = "1";
-    HeldSearch search;
-    tree.world.findGames = search.Job();
+    HeldSearch search(tree.world);
     auto w = tree.Open();
     ClickItem(w->RadioQ3Engine, 2);
     QCOMPARE(w->EditName->text(), QString("^6Wolf"));
@@ -377,8 +375,7 @@ class GameDiscoveryTest : public QObject {
   void findGamesWhileTheStartsSearchRunsLooksForEveryGame() {
     GameTree tree;
     tree.settings = {{"Q3APath", tree.Folder("typed")}};
-    HeldSearch search;
-    tree.world.findGames = search.Job();
+    HeldSearch search(tree.world);
     auto w = tree.Open();
     ShowPage(*w, 3);
     QTest::mouseClick(w->ButtonConfigFindGames, Qt::LeftButton);
@@ -405,8 +402,7 @@ class GameDiscoveryTest : public QObject {
   void aSearchStoppedAtItsLimitSaysSo() {
     GameTree tree;
     tree.settings = {{"LastPage", "0"}};
-    HeldSearch search;
-    tree.world.findGames = search.Job();
+    HeldSearch search(tree.world);
     search.Release(Found({{GameFolder::Q3A, tree.Folder("games/q3a")}}), false);
     auto w = tree.Open();
     QVERIFY(WaitForGameSearch(*w));
@@ -437,8 +433,7 @@ class GameDiscoveryTest : public QObject {
   void closingWhileTheSearchRunsStopsItAndKeepsWhatThePlayerHas() {
     GameTree tree;
     tree.settings = {{"RtCWPath", tree.Folder("games/rtcw")}};
-    HeldSearch search;
-    tree.world.findGames = search.Job();
+    HeldSearch search(tree.world);
     auto w = tree.Open();
     ShowPage(*w, 3);
     TypeInto(w->EditConfigQ3APath, "~/q3");
