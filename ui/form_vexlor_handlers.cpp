@@ -40,6 +40,7 @@
 #include "ui/dialogs.h"
 #include "ui/file_browser.h"
 #include "ui/form_vexlor.h"
+#include "ui/name_edit.h"
 #include "ui/page_control.h"
 #include "ui/panel.h"
 #include "ui/qt_text.h"
@@ -527,9 +528,10 @@ bool TFormVexlor::SaveOrDiscardEdits(bool quitting) {
 void TFormVexlor::InsertTagAtCursor(const std::string& tag) {
   const QString inserted = AnsiToQString(tag);
   const QString text = EditName->text();
-  const bool selected = EditName->hasSelectedText();
-  const int start = selected ? EditName->selectionStart() : EditName->cursorPosition();
-  const int length = selected ? int(EditName->selectedText().size()) : 0;
+  // The selection the box shows, even where Qt dropped it behind its back.
+  const TNameEdit::Selection shown = static_cast<const TNameEdit*>(EditName)->ShownSelection();
+  const int start = shown.start;
+  const int length = shown.length;
   SetEditNameText(text.left(start) + inserted + text.mid(start + length));
   EditName->setFocus();
   EditName->setCursorPosition(start + int(inserted.size()));

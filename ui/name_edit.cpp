@@ -16,11 +16,33 @@ TNameEdit::TNameEdit(QWidget* parent) : QLineEdit(parent) {
   rest_.setSingleShot(true);
   rest_.setInterval(kCaretRestMs);
   connect(&rest_, &QTimer::timeout, this, &TNameEdit::RestCaret);
+  connect(this, &QLineEdit::textChanged, this, [this] { keptLength_ = 0; });
+  connect(this, &QLineEdit::selectionChanged, this, [this] {
+    if (!hasFocus()) RestoreKept();
+  });
+}
+
+void TNameEdit::RestoreKept() {
+  if (keptLength_ <= 0 || hasSelectedText()) return;
+  if (keptCaretAtStart_)
+    setSelection(keptStart_ + keptLength_, -keptLength_);
+  else
+    setSelection(keptStart_, keptLength_);
+}
+
+TNameEdit::Selection TNameEdit::ShownSelection() const {
+  if (!hasFocus() && keptLength_ > 0) return {keptStart_, keptLength_};
+  if (hasSelectedText()) return {selectionStart(), selectionLength()};
+  return {cursorPosition(), 0};
 }
 
 TNameEdit::~TNameEdit() { EndRest(); }
 
 void TNameEdit::focusInEvent(QFocusEvent* event) {
+  // Back with the focus, the box holds what it showed, then keeps its
+  // selection itself.
+  RestoreKept();
+  keptLength_ = 0;
   QLineEdit::focusInEvent(event);
   WakeCaret();
 }
@@ -34,12 +56,10 @@ void TNameEdit::focusOutEvent(QFocusEvent* event) {
   const int length = selectionLength();
   const bool caretAtStart = length > 0 && cursorPosition() == start;
   QLineEdit::focusOutEvent(event);
-  if (length > 0 && !hasSelectedText()) {
-    if (caretAtStart)
-      setSelection(start + length, -length);
-    else
-      setSelection(start, length);
-  }
+  keptStart_ = start;
+  keptLength_ = length;
+  keptCaretAtStart_ = caretAtStart;
+  RestoreKept();
 }
 
 void TNameEdit::keyPressEvent(QKeyEvent* event) {

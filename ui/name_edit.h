@@ -28,6 +28,14 @@ class TNameEdit : public QLineEdit {
   void SetCaretRest(int milliseconds) { rest_.setInterval(milliseconds); }
   bool CaretResting() const { return resting_; }
 
+  // The selection the player sees: its start and length, or the caret's
+  // place and 0.
+  struct Selection {
+    int start;
+    int length;
+  };
+  Selection ShownSelection() const;
+
  protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
@@ -39,9 +47,14 @@ class TNameEdit : public QLineEdit {
   void WakeCaret();
   void RestCaret();
   void EndRest();
+  void RestoreKept();
 
   QTimer rest_;
   bool resting_ = false;
+  // The selection shown when the focus left; length 0 when none is kept.
+  int keptStart_ = 0;
+  int keptLength_ = 0;
+  bool keptCaretAtStart_ = false;
 };
 
 }  // namespace vexlor
