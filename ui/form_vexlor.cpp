@@ -55,6 +55,7 @@ constexpr const char* kFileFilter =
     "All game files|*.plr;*.ctl;*.cfg|Sam Player files (*.plr)|*.plr|Sam Control files (*.ctl)|*.ctl|"
     "Q3 Config files (*.cfg)|*.cfg|All files (*.*)|*.*";
 constexpr const char* kExitQuestion = "Do you really want to quit?";
+constexpr const char* kFilePathHint = "Type or paste a folder, or a file's path, then press Enter";
 
 // "MS Sans Serif" at 8 points, and the information text's comic face.
 QFont WindowFont() { return FontOf(WindowFontFamilies(), 8); }
@@ -142,28 +143,42 @@ QString InfoText() {
          "it says in the editing box and give it a key in the \"Talk Key\" list. Only keys that no other "
          "game "
          "function uses can be chosen."
-      << "Q3 Engine - select a game and edit its player name."
-      << "Files - open any player profile (.plr), controls file (.ctl) or configuration file (.cfg) directly."
+      << "Q3 Engine - select a game and edit its player name. A greyed game says why it cannot be "
+         "chosen, for example that its folder holds no configuration file."
+      << "Files - open any player profile (.plr), controls file (.ctl) or configuration file (.cfg) "
+         "directly. "
+         "Type or paste a folder into \"Go to folder\" and press Enter to go there; a file's path opens "
+         "its folder and the file."
       << "Config - the game folders. Empty folders are looked up at start in the registry and where the "
          "games "
          "keep their files (the Linux ports' folders, Steam libraries, Wine prefixes); \"Find games\" looks "
-         "again. Hold the mouse over a folder to see where it came from; a folder may start with ~ and name "
+         "again. Hold the mouse over a folder to see all of it and where it came from; a folder may start "
+         "with ~ "
+         "and name "
          "variables such as $HOME. Clear a folder to have it looked up again at the next start. The flashing "
          "preview background fades between two "
          "colours (click a colour to change it) at the speed chosen under \"Flashing background\". "
          "\"Double-click on function adds function\" lets a double click on a function insert it. \"Make "
-         "backup\" keeps a copy of each file (its name followed by _Backup) before it is overwritten."
+         "backup\" keeps a copy of each file (its name followed by _Backup) before it is overwritten. "
+         "\"Preview as the game draws it\" shows a name in the preview exactly as the other players see it: "
+         "as the Serious Engine draws it in the chat, or as a Quake III engine server passes it on."
       << ""
       << "The editor:"
       << "Editing box - the name, or the text of a talk action, with its tags."
       << "Preview box - shows the name as the game draws it, flashing included."
+      << "Length - beside the preview, the name's length against what the game keeps of it (letters for a "
+         "Serious Sam name, bytes for a Quake III engine name or a talk text); \"Too long!\" when it is over."
       << "Function selector (Serious Sam only) - choose a function, set its colour, speed or opacity and "
          "click \"Add Function at Cursor\"."
       << "Colour selector (Quake III engine games only) - click a colour to insert its code at the cursor."
       << "Flashing background - lets the preview background flash at the chosen speed."
       << "Kill all tags - removes every tag from the editing box."
-      << "Save - writes the changes to the game's files. Changes need saving only before another player, "
-         "game or page is chosen."
+      << "Save - writes the changes to the game's files. Before another player, game or file is chosen, a "
+         "page that loads one is shown, or the program is left, changes not saved yet are asked about: Save "
+         "them, Discard them or Cancel the choice. A file that another program changed since it was loaded "
+         "is asked about before it is overwritten."
+      << "Keys - Alt with the underlined letter of a button or page uses it; Tab reaches every control, "
+         "the colours included, and Space or Enter chooses a colour."
       << ""
       << "Example: the talk action \"TextYouTipped\" on the key x becomes this block in the controls file:"
       << "Button"
@@ -370,7 +385,7 @@ void TFormVexlor::BuildMenuPages() {
   EditFilePath = Named(new QLineEdit(GroupFile), "EditFilePath", "Go to folder");
   EditFilePath->setGeometry(392, 32, 153, 21);
   EditFilePath->setMaxLength(std::numeric_limits<int>::max());
-  EditFilePath->setToolTip(QStringLiteral("Type or paste a folder, then press Enter"));
+  EditFilePath->setToolTip(QString::fromLatin1(kFilePathHint));
   EditFilePath->setText(ComboDirectory->Directory());
   LabelFilePath->setBuddy(EditFilePath);
   ButtonFilePathGo = Named(new QPushButton(QStringLiteral("&Go"), GroupFile), "ButtonFilePathGo", "Go");
@@ -599,11 +614,17 @@ void TFormVexlor::WireEvents() {
   connect(ButtonFilePathGo, &QPushButton::clicked, this, event(&TFormVexlor::ButtonFilePathGoClick));
   connect(EditFilePath, &QLineEdit::returnPressed, this, event(&TFormVexlor::ButtonFilePathGoClick));
   ComboDirectory->OnChange = [this] {
+    // The folder's end shows in the box; the hint holds all of it.
     EditFilePath->setText(ComboDirectory->Directory());
+    EditFilePath->setToolTip(ComboDirectory->Directory() + QLatin1Char('\n') +
+                             QString::fromLatin1(kFilePathHint));
+    if (!EditFilePath->hasFocus()) EditFilePath->end(false);
     LabelFilePathHint->clear();
   };
-  for (QLineEdit* box : GameFolderBoxes())
+  for (QLineEdit* box : GameFolderBoxes()) {
     connect(box, &QLineEdit::textEdited, this, [this, box] { GameFolderBoxEdited(box); });
+    connect(box, &QLineEdit::textChanged, this, [this, box] { ShowFolderHint(box); });
+  }
 }
 
 // ---------------------------------------------------------------------------

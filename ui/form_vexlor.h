@@ -314,6 +314,7 @@ class TFormVexlor : public QWidget {
   void ShowGameSearchState();
   // GameSearchFinished as an event of its own.
   void TakeGameSearch();
+  void ShowFolderHint(QLineEdit* box);
 
   TFormVexlorEnvironment environment_;
   std::string home_;

@@ -3,6 +3,7 @@
 // and variables, the hint on the "Serious Sam" page when a game's folder
 // cannot be listed, and the folder box of the "Files" page.
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +26,7 @@ constexpr const char* kFromSettings = "From the settings file";
 constexpr const char* kFromRegistry = "From the game's installer entry in the registry";
 constexpr const char* kNotFound = "Not found: type the game's folder here, or click \"Find games\"";
 constexpr const char* kTyped = "Typed in this box";
+constexpr const char* kOriginProperty = "vexlorFolderOrigin";
 
 // How often a search's result that waits for a dialog or a handler to end
 // is offered again.
@@ -50,7 +52,19 @@ std::string TFormVexlor::GameFolderOf(const QLineEdit* box) const {
   return folder;
 }
 
-void TFormVexlor::SetFolderHint(QLineEdit* box, const QString& hint) { box->setToolTip(hint); }
+// A folder box's hint: the whole folder, which a long one does not show in
+// the box, above where it came from.
+void TFormVexlor::SetFolderHint(QLineEdit* box, const QString& hint) {
+  box->setProperty(kOriginProperty, hint);
+  ShowFolderHint(box);
+}
+
+void TFormVexlor::ShowFolderHint(QLineEdit* box) {
+  const QString origin = box->property(kOriginProperty).toString();
+  box->setToolTip(box->text().isEmpty() ? origin : box->text() + QLatin1Char('\n') + origin);
+  // Set from code, the box shows the end of its folder: the folder's own name.
+  if (!box->hasFocus()) box->end(false);
+}
 
 void TFormVexlor::GameFolderBoxEdited(QLineEdit* box) {
   SetFolderHint(box, QString::fromLatin1(box->text().isEmpty() ? kNotFound : kTyped));
@@ -127,7 +141,8 @@ void TFormVexlor::ShowGameSearchState() {
     }
   }
   const bool playerWaits = search_ && searchAsked_;
-  ButtonConfigFindGames->setText(playerWaits ? QStringLiteral("Searching...") : QStringLiteral("Find games"));
+  ButtonConfigFindGames->setText(playerWaits ? QStringLiteral("Searching...")
+                                             : QStringLiteral("Fin&d games"));
   ButtonConfigFindGames->setEnabled(!playerWaits);
 }
 
@@ -258,6 +273,20 @@ void TFormVexlor::ButtonFilePathGoClick() {
       ExpandFolderText(QStringToPath(typed), home_, environment_.environment, kWindowsFolderForm);
   if (!folder.empty() && ComboDirectory->SetDirectory(PathToQString(folder))) {
     LabelFilePathHint->clear();
+    return;
+  }
+  // A path to a file: its folder opens and the file is selected (which
+  // loads it), under "All files" when the chosen file type hides it.
+  const QFileInfo file(PathToQString(folder));
+  if (!folder.empty() && file.isFile() && ComboDirectory->SetDirectory(file.absolutePath())) {
+    LabelFilePathHint->clear();
+    auto find = [this, &file] { return ComboFiles->findItems(file.fileName(), Qt::MatchExactly); };
+    if (find().isEmpty()) {
+      ComboFilter->setCurrentIndex(ComboFilter->count() - 1);
+      ComboFiles->SetMask(ComboFilter->Mask());
+    }
+    const auto found = find();
+    if (!found.isEmpty()) ComboFiles->setCurrentItem(found.first());
     return;
   }
   LabelFilePathHint->setText(typed.isEmpty() ? QStringLiteral("Type a folder to go to.")

@@ -285,12 +285,18 @@ void TFormVexlor::FillEngineList() {
       items << title + QStringLiteral(" - ") + AnsiToQString(StripTags(name));
       states << QStringLiteral("1");
     } else {
-      // A folder that does not exist says so; an empty one looks in the
-      // current folder.
+      // A greyed game says why: its folder does not exist, or holds no
+      // configuration file where the game keeps it. An empty folder looks
+      // in the current folder.
       const std::string folder = GameFolderOf(GameFolderBoxes()[std::size_t(game) + 2]);
-      items << (folder.empty() || FolderExists(folder)
-                    ? title
-                    : title + QStringLiteral(" - its folder does not exist"));
+      const EngineConfigFile& file = kEngineConfigFiles[std::size_t(game)];
+      if (folder.empty())
+        items << title;
+      else if (!FolderExists(folder))
+        items << title + QStringLiteral(" - its folder does not exist");
+      else
+        items << title + QStringLiteral(" - no %1 in %2")
+                             .arg(QLatin1String(file.name), QLatin1String(file.folder));
       states << QStringLiteral("0");
     }
   }

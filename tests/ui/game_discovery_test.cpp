@@ -121,9 +121,17 @@ QStringList Placeholders(const TFormVexlor& w) {
   return texts;
 }
 
+// Where a folder box's folder came from: the last line of its hint, below
+// the whole folder.
+QString Origin(const QLineEdit* box) {
+  const QString hint = box->toolTip();
+  if (!box->text().isEmpty() && !hint.startsWith(box->text() + '\n')) return "no folder in: " + hint;
+  return hint.section('\n', -1);
+}
+
 QStringList Hints(const TFormVexlor& w) {
   QStringList hints;
-  for (const QLineEdit* box : w.GameFolderBoxes()) hints << box->toolTip();
+  for (const QLineEdit* box : w.GameFolderBoxes()) hints << Origin(box);
   return hints;
 }
 
@@ -191,10 +199,10 @@ class GameDiscoveryTest : public QObject {
     // The player empties a box, then looks for the games.
     w->EditConfigRtCWPath->selectAll();
     QTest::keyClick(w->EditConfigRtCWPath, Qt::Key_Backspace);
-    QCOMPARE(w->EditConfigRtCWPath->toolTip(),
+    QCOMPARE(Origin(w->EditConfigRtCWPath),
              QString("Not found: type the game's folder here, or click \"Find games\""));
     QTest::keyClicks(w->EditConfigQ3TAPath, "x");
-    QCOMPARE(w->EditConfigQ3TAPath->toolTip(), QString("Typed in this box"));
+    QCOMPARE(Origin(w->EditConfigQ3TAPath), QString("Typed in this box"));
 
     QTest::mouseClick(w->ButtonConfigFindGames, Qt::LeftButton);
     QVERIFY(WaitForGameSearch(*w));
@@ -209,7 +217,7 @@ class GameDiscoveryTest : public QObject {
     QVERIFY(WaitForGameSearch(*w));
     QCOMPARE(w->EditConfigQ3APath->text(), home.Folder("home/.q3a"));
     QCOMPARE(w->EditConfigQ3TAPath->text(), home.Folder("home/.var/app/org.ioquake3.ioquake3/.q3a"));
-    QCOMPARE(w->EditConfigQ3APath->toolTip(), QString("Found in ioquake3's home folder"));
+    QCOMPARE(Origin(w->EditConfigQ3APath), QString("Found in ioquake3's home folder"));
 
     // Everything found is set now: the player is told so.
     QTest::mouseClick(w->ButtonConfigFindGames, Qt::LeftButton);
@@ -290,7 +298,7 @@ class GameDiscoveryTest : public QObject {
              QStringList({"Searching...", "Searching...", "Searching...", "Searching...", ""}));
     QCOMPARE(w->EditConfigQ3APath->toolTip(),
              QString("Looking for the game where it is installed; the search stops after 10 seconds"));
-    QCOMPARE(w->ButtonConfigFindGames->text(), QString("Find games"));
+    QCOMPARE(w->ButtonConfigFindGames->text(), QString("Fin&d games"));
 
     // The player works meanwhile: a page, a typed folder, a box emptied.
     ShowPage(*w, 3);
@@ -393,7 +401,7 @@ class GameDiscoveryTest : public QObject {
     QCOMPARE(Dialogs::Script().questions.size(), 1);
     QCOMPARE(w->EditConfigQ3APath->text(), tree.Folder("games/q3a"));
     QCOMPARE(w->EditConfigRtCWPath->text(), tree.Folder("games/rtcw"));
-    QCOMPARE(w->ButtonConfigFindGames->text(), QString("Find games"));
+    QCOMPARE(w->ButtonConfigFindGames->text(), QString("Fin&d games"));
     QVERIFY(w->ButtonConfigFindGames->isEnabled());
   }
 
@@ -480,6 +488,22 @@ class GameDiscoveryTest : public QObject {
     go(home.world.Path("home/.wolf/main"));
     QCOMPARE(w->LabelFilePathHint->text(), QString());
     QCOMPARE(w->ComboFiles->count(), 1);
+    // The box's hint holds the whole folder, which a long one cuts in the box.
+    QVERIFY(w->EditFilePath->toolTip().startsWith(home.world.Path("home/.wolf/main") + '\n'));
+
+    // A path to a file opens its folder and selects (loads) the file; one
+    // that the chosen file type hides is shown under "All files".
+    go("~/.q3a/baseq3/q3config.cfg");
+    QCOMPARE(w->ComboDirectory->Directory(), home.world.Path("home/.q3a/baseq3"));
+    QCOMPARE(w->ComboFiles->currentItem()->text(), QString("q3config.cfg"));
+    QCOMPARE(w->SourceKind, TSourceKind::ConfigFile);
+    QCOMPARE(w->EditName->text(), QString("^1Io^7Quake"));
+    QCOMPARE(w->LabelFilePathHint->text(), QString());
+    PutFile(home.world.Path("home/.wolf/main/readme.txt"), "notes");
+    go(home.world.Path("home/.wolf/main/readme.txt"));
+    QCOMPARE(w->ComboDirectory->Directory(), home.world.Path("home/.wolf/main"));
+    QCOMPARE(w->ComboFilter->currentText(), QString("All files (*.*)"));
+    QCOMPARE(w->ComboFiles->currentItem()->text(), QString("readme.txt"));
   }
 };
 

@@ -155,8 +155,9 @@ class SourceSelectionTest : public QObject {
     auto w = tree.Open();
     ClickItem(w->RadioSamPlayer, 1);
     ShowPage(*w, 1);
-    QCOMPARE(Entries(w->RadioQ3Engine), QStringList({"Quake III Arena - RedGuy", "Quake III Team Arena",
-                                                     "Return to Castle Wolfenstein ( Multiplayer ) - "}));
+    QCOMPARE(Entries(w->RadioQ3Engine),
+             QStringList({"Quake III Arena - RedGuy", "Quake III Team Arena - no q3config.cfg in missionpack",
+                          "Return to Castle Wolfenstein ( Multiplayer ) - "}));
     QCOMPARE(w->RadioQ3Engine->ItemActive(), QStringList({"1", "0", "1"}));
     // Nothing selected yet: the box keeps its text.
     QCOMPARE(w->RadioQ3Engine->ItemIndex(), -1);
