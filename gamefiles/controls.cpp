@@ -15,7 +15,26 @@ namespace {
 
 constexpr std::string_view kPressedLabel = " Pressed:  ";
 
-bool IsTalkName(std::string_view name) { return FindIgnoringCase(name, " talk ") != std::string_view::npos; }
+// A block is a talk action when its name holds " talk ", or is the name the
+// program gives a talk action with nothing visible to say.
+bool IsTalkName(std::string_view name) {
+  return FindIgnoringCase(name, " talk ") != std::string_view::npos ||
+         EqualIgnoringCase(name, TalkNamePrefix.substr(0, TalkNamePrefix.size() - 1));
+}
+
+bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// The name a talk action is written with, so that it reads back as a talk
+// action: its own name, with TalkNamePrefix before it when the reader, which
+// trims the name, would not take it for one (the name "New" of an action
+// just added).
+std::string WrittenTalkName(std::string_view name) {
+  std::string_view read = name;
+  while (!read.empty() && IsBlankOrTab(read.front())) read.remove_prefix(1);
+  while (!read.empty() && IsBlankOrTab(read.back())) read.remove_suffix(1);
+  if (IsTalkName(read)) return std::string(name);
+  return std::string(TalkNamePrefix) + std::string(read);
+}
 
 // Takes the keys of the other bindings out of a freshly filled KeyList. The
 // list then holds each key name once, so a key that is no key name, or that
@@ -132,15 +151,17 @@ void UnitFiles::CheckControlsFileWrite(const std::string& path) const {
     const QELTTalk& talk = talks.Talk(index);
     const std::string refused = "Cannot write " + Quoted(path);
     const std::string action = "the talk action " + Quoted(name);
-    for (const std::string* value : {&name, &talk.Key, &talk.Text})
+    for (const std::string* value : {&name, &talk.Key})
       if (const char* what = LineBreakIn(*value)) ThrowIoError(refused, action + " holds " + what);
+    // Line breaks are said as the escapes \n and \r; a NUL byte would end the text.
+    if (talk.Text.find('\0') != std::string::npos) ThrowIoError(refused, action + " holds a NUL byte");
     if (talk.Text.size() > SamChatLimit)
       ThrowIoError(refused, action + " says " + std::to_string(talk.Text.size()) +
                                 " bytes, and the game sends no chat message over " +
                                 std::to_string(SamChatLimit) + " bytes");
     // The lines the talk action adds, without their line ends.
     const std::size_t lineBytes[] = {
-        std::string_view(" Name: ").size() + name.size(),
+        std::string_view(" Name: ").size() + WrittenTalkName(name).size(),
         std::string_view(" Key1: ").size() + talk.Key.size(),
         kPressedLabel.size() + SayOpen.size() + EscapeSaidText(talk.Text).size() + SayClose.size()};
     for (std::size_t bytes : lineBytes)
@@ -161,8 +182,8 @@ void UnitFiles::EmitControlsLines(EndedLines<Out>& out) const {
   for (std::size_t i = 0; i < talks.Count(); ++i) {
     const auto index = static_cast<std::ptrdiff_t>(i);
     const QELTTalk& talk = talks.Talk(index);
-    EmitBlock(out, BlockLineEnds, talks.Name(index), talk.Key, "None", SayOpen, EscapeSaidText(talk.Text),
-              SayClose, ";");
+    EmitBlock(out, BlockLineEnds, WrittenTalkName(talks.Name(index)), talk.Key, "None", SayOpen,
+              EscapeSaidText(talk.Text), SayClose, ";");
   }
   for (const TControl& c : OtherControls)
     EmitBlock(out, BlockLineEnds, c.Name, c.Key1, c.Key2, "", c.Pressed, "", c.Released);

@@ -50,7 +50,9 @@ inline constexpr std::string_view SayOpen = "say(\"";
 inline constexpr std::string_view SayClose = "\");";
 
 // A talk text as a string of Serious Sam's shell: backslashes and double
-// quotes get a backslash before them. Other bytes stay as they are.
+// quotes get a backslash before them, a line feed and a carriage return are
+// written as \n and \r (which the shell reads back as those two). Other
+// bytes stay as they are.
 std::string EscapeSaidText(std::string_view text);
 
 // The text a talk action's command says, as the game's shell reads it: for a

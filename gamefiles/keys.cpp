@@ -145,4 +145,12 @@ void UnitKeys::ClearTalkList() {
   entries.clear();
 }
 
+std::string TalkActionName(std::string_view visibleText) {
+  std::string name(TalkNamePrefix);
+  name += visibleText;
+  for (std::size_t i = TalkNamePrefix.size(); i < name.size(); ++i)
+    if (name[i] == '\n' || name[i] == '\r' || name[i] == '\0') name[i] = ' ';
+  return name;
+}
+
 }  // namespace vexlor

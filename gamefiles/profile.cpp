@@ -4,9 +4,9 @@
 // name's bytes, then the rest of the file (team name, GUID, appearance...),
 // which is written back unchanged.
 #include <cstdint>
-#include <limits>
 #include <string>
 
+#include "gamefiles/text_lines.h"
 #include "gamefiles/unit_files.h"
 #include "platform/io.h"
 
@@ -14,7 +14,10 @@ namespace vexlor {
 namespace {
 
 constexpr std::uint64_t kHeaderSize = 8;
-constexpr std::uint32_t kNameLimit = 256;  // names of this length or longer are refused
+// The game reads the name's length as a signed 32-bit number and takes any
+// name that fits in the file, tags and all: the length is refused only when
+// it cannot be a length (its top bit set).
+constexpr std::uint32_t kNameLimit = 0x80000000u;
 // Real profiles hold a few hundred bytes; a file far beyond that is not one.
 constexpr std::uint64_t kSizeLimit = 64u << 20;
 
@@ -83,8 +86,11 @@ void UnitFiles::CheckPlayerFileWrite(const std::string& path, const std::string&
     ThrowIoError("Cannot write " + Quoted(path), "the player profile read last came from another file");
   if (!profileSource.ok)
     ThrowIoError("Cannot write " + Quoted(path), "the player profile could not be read from it");
-  if (name.size() > std::numeric_limits<std::uint32_t>::max())
-    ThrowIoError("Cannot write " + Quoted(path), "the name is too long");
+  if (name.size() >= kNameLimit) ThrowIoError("Cannot write " + Quoted(path), "the name is too long");
+  // The game takes the name as a C string, cut at a NUL byte, and a name is
+  // one line wherever the game prints it.
+  if (const char* what = LineBreakIn(name))
+    ThrowIoError("Cannot write " + Quoted(path), std::string("the name holds ") + what);
   // The reader takes files of up to kSizeLimit bytes.
   if (kHeaderSize + name.size() + ProfileTail.size() > kSizeLimit)
     ThrowIoError("Cannot write " + Quoted(path), "it would be too large for a player profile");

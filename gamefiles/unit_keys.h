@@ -15,6 +15,13 @@ namespace vexlor {
 // The 96 key names the program offers, in the order of the key list.
 extern const std::array<std::string_view, 96> KeyNames;
 
+// What the name of a talk action begins with: the editor names an action
+// after its text, this prefix followed by the text without its tags.
+inline constexpr std::string_view TalkNamePrefix = "QELT Talk ";
+// The name of a talk action whose text shows `visibleText`: TalkNamePrefix
+// and the text on one line, its line breaks and NUL bytes as blanks.
+std::string TalkActionName(std::string_view visibleText);
+
 // Passed to UpdateTalk in place of a field that is to stay unchanged.
 inline constexpr std::string_view NotChangeMarker = "@@NotChange@@";
 

@@ -53,7 +53,6 @@ namespace {
 constexpr const char* kFirstEncounter = "First Encounter";
 constexpr const char* kSecondEncounter = "Second Encounter";
 constexpr const char* kKillTagsQuestion = "Do you really want to delete all tags?";
-constexpr std::string_view kTalkNamePrefix = "QELT Talk ";
 constexpr std::string_view kNewTalkName = "New";
 constexpr std::string_view kNoKey = "None";
 constexpr const char* kUnsavedQuestion = "Your changes have not been saved. Save them before going on?";
@@ -427,7 +426,7 @@ void TFormVexlor::EditNameChange() {
   auto editTalkText = [this](int index) {
     const std::string text = EditNameBytes();
     talkModified = true;
-    keys.UpdateTalk(index, std::string(kTalkNamePrefix) + StripTags(text), NotChangeMarker, text);
+    keys.UpdateTalk(index, TalkActionName(StripTags(text)), NotChangeMarker, text);
     RefillTalkActions(*this);
     ComboTalkAction->setCurrentIndex(index);
   };

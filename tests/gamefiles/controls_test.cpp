@@ -111,7 +111,7 @@ TEST_F(ControlsFileTest, WriterPutsTalksFirstThenBlocksThenLinesWithTheirLineEnd
   files.WriteControlsFile(path);
   EXPECT_EQ(FileBytes(path),
             "Button\n Name: QELT Talk hi\n Key1: T\n Key2: None\n Pressed:  say(\"hi\");\n Released: ;\n"
-            "Button\n Name: New\n Key1: None\n Key2: None\n Pressed:  say(\"\");\n Released: ;\n"
+            "Button\n Name: QELT Talk New\n Key1: None\n Key2: None\n Pressed:  say(\"\");\n Released: ;\n"
             "Button\n Name: Fire\n Key1: Left Control\n Key2: \n Pressed:  fire=1;\n Released: fire=0;\n"
             "first line\nbetween\r\nlast");
 }
@@ -150,27 +150,34 @@ TEST_F(ControlsFileTest, TalkActionsAreRecognisedByTheirName) {
       "Button\n Name: TTRS Talk\n Key1: M\n Key2: None\n Pressed: con_bTalk=1;\n Released: ;\n");
   // The blanks inside the quotes are said, so they are part of the text.
   EXPECT_THAT(Talks(), ElementsAre(TalkView{"QELT tALK  hello", "t", "  hello there  "},
-                                   TalkView{"my talk action", "G", "no wrapper at all"}));
+                                   TalkView{"my talk action", "G", "no wrapper at all"},
+                                   TalkView{"QELT Talk", "K", ""}));
   // Keys of talk actions stay free; those of every other block are taken.
   EXPECT_TRUE(KeyFree("T"));
   EXPECT_TRUE(KeyFree("G"));
   EXPECT_TRUE(KeyFree("H"));
   EXPECT_TRUE(KeyFree("F1"));
-  for (const char* taken : {"K", "L", "M"}) EXPECT_FALSE(KeyFree(taken)) << taken;
+  EXPECT_TRUE(KeyFree("K"));
+  for (const char* taken : {"L", "M"}) EXPECT_FALSE(KeyFree(taken)) << taken;
   EXPECT_TRUE(KeyFree("None"));
-  EXPECT_EQ(keys.Keys().size(), 93u);
+  EXPECT_EQ(keys.Keys().size(), 94u);
 }
 
-TEST_F(ControlsFileTest, TalkWithoutTalkInItsTrimmedNameReadsBackAsAnotherBlock) {
+// An action added and never typed into, or one whose text is empty or only
+// tags, stays a talk action: its key stays free and it can still be edited.
+TEST_F(ControlsFileTest, ATalkActionWithNothingToSayReadsBackAsATalkAction) {
   ReadBytes("");
   keys.AddTalk("QELT Talk ", "P", "");  // its text was emptied in the editor
-  keys.AddTalk("QELT Talk a\");b", "O", "a\");b");
+  keys.AddTalk("New", "O", "");         // added, a key chosen, nothing typed
+  keys.AddTalk("QELT Talk ", "Q", "^cff0000^b");
+  keys.AddTalk(TalkActionName("a\nb"), "R", "a\nb");
   files.WriteControlsFile(path);
   ASSERT_TRUE(files.ReadControlsFile(path));
-  EXPECT_THAT(Talks(), ElementsAre(TalkView{"QELT Talk a\");b", "O", "a\");b"}));
-  ASSERT_EQ(files.OtherControls.size(), 1u);
-  EXPECT_EQ(files.OtherControls[0], (TControl{"QELT Talk", "P", "None", "say(\"\");", ";"}));
-  EXPECT_FALSE(KeyFree("P"));
+  EXPECT_THAT(Talks(),
+              ElementsAre(TalkView{"QELT Talk", "P", ""}, TalkView{"QELT Talk New", "O", ""},
+                          TalkView{"QELT Talk", "Q", "^cff0000^b"}, TalkView{"QELT Talk a b", "R", "a\nb"}));
+  EXPECT_TRUE(files.OtherControls.empty());
+  for (const char* key : {"O", "P", "Q", "R"}) EXPECT_TRUE(KeyFree(key)) << key;
 }
 
 TEST_F(ControlsFileTest, FileEndingInsideABlockCompletesItWithEmptyValues) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -168,42 +169,88 @@ std::optional<std::string> SamTalkSays(const std::string& file, const std::strin
 }
 
 // ---------------------------------------------------------------------------
+// Serious Sam loading a player profile.
+
+// The name the game has after loading the profile, or nullopt when it does
+// not load it: the chunk id "PLC4", then the name and the team name, each a
+// signed 32-bit length and that many bytes, then 16 bytes of GUID and 32 of
+// appearance; a file that ends before them is not loaded. The name is used
+// as a C string.
+std::optional<std::string> SamProfileName(const std::string& file) {
+  if (file.compare(0, 4, "PLC4") != 0) return std::nullopt;
+  std::size_t at = 4;
+  auto string = [&]() -> std::optional<std::string> {
+    if (file.size() - at < 4) return std::nullopt;
+    std::uint32_t length = 0;
+    for (int i = 3; i >= 0; --i)
+      length = (length << 8) | static_cast<unsigned char>(file[at + std::size_t(i)]);
+    at += 4;
+    if (static_cast<std::int32_t>(length) < 0 || file.size() - at < length) return std::nullopt;
+    at += length;
+    return file.substr(at - length, length);
+  };
+  const std::optional<std::string> name = string();
+  const std::optional<std::string> team = string();
+  if (!name || !team || file.size() - at < 16 + 32) return std::nullopt;
+  return name->substr(0, name->find('\0'));
+}
+
+// ---------------------------------------------------------------------------
 
 struct Entry {
   std::string text;
-  bool q3Accepted;   // the Quake III engines take it as a player name
-  bool samAccepted;  // Serious Sam says it as typed
+  bool q3Accepted;       // the Quake III engines take it as a player name
+  bool samAccepted;      // Serious Sam says it as typed
+  bool samNameAccepted;  // Serious Sam takes it as a player name
 };
+
+// 25 letters, each with a colour and a flash tag of its own: what Serious
+// Sam's name box lets a player make (its 25 characters do not count tags).
+std::string TagHeavyName() {
+  std::string name;
+  for (int i = 0; i < 25; ++i) {
+    static const char digits[] = "0123456789abcdef";
+    name += "^c";
+    for (int d = 0; d < 6; ++d) name += digits[(i * 7 + d * 3) % 16];
+    name += "^f" + std::to_string(i % 10);
+    name += static_cast<char>('A' + i);
+  }
+  return name;
+}
 
 const std::vector<Entry>& TrickyTexts() {
   static const std::vector<Entry> entries = {
-      {"^1Plain ^7Name", true, true},
-      {"", true, true},
-      {"say \"hi\"", false, true},
-      {"a\");b", false, true},
-      {"\");Quit();Say(\"", false, true},
-      {"\"", false, true},
-      {"C:\\Games\\", false, true},
-      {"\\", false, true},
-      {"\\\"", false, true},
-      {"a;b", false, true},
-      {"a; unbindall", false, true},
-      {"line\\nbreak", false, true},  // typed with a backslash
-      {"a\rb", false, false},
-      {"a\r", false, false},
-      {"a\nb", false, false},
-      {"a\0b"s, false, false},
-      {"caf\xE9 \x80\xFF\xA0", true, true},
-      {"// not a comment /* nor this */", true, true},
-      {"  blanks  around  ", true, true},
-      {std::string(Q3NameLimit, 'n'), true, true},
-      {std::string(Q3NameLimit + 1, 'n'), true, true},    // cut in play; the indicator says so
-      {std::string(Q3LineLimit - 12, 'n'), true, false},  // its name line is as long as a command may be
-      {std::string(Q3LineLimit - 12, 'n') + "unbindall", false, false},
-      {std::string(SamChatLimit, 't'), true, true},
-      {std::string(SamChatLimit + 1, 't'), true, false},
-      {std::string(SamChatLimit, '"'), false, true},  // twice as long once escaped
-      {std::string(SamChatLimit - 1, 'x') + "\\", false, true},
+      {"^1Plain ^7Name", true, true, true},
+      {"", true, true, true},
+      {"say \"hi\"", false, true, true},
+      {"a\");b", false, true, true},
+      {"\");Quit();Say(\"", false, true, true},
+      {"\"", false, true, true},
+      {"C:\\Games\\", false, true, true},
+      {"\\", false, true, true},
+      {"\\\"", false, true, true},
+      {"a;b", false, true, true},
+      {"a; unbindall", false, true, true},
+      {"line\\nbreak", false, true, true},  // typed with a backslash
+      {"a\rb", false, true, false},         // a talk text says it as \r
+      {"a\r", false, true, false},
+      {"a\nb", false, true, false},
+      {"a\0b"s, false, false, false},
+      {"caf\xE9 \x80\xFF\xA0", true, true, true},
+      {"// not a comment /* nor this */", true, true, true},
+      {"  blanks  around  ", true, true, true},
+      {"^^Hat", true, true, true},
+      {"^xHat a^", true, true, true},
+      {TagHeavyName(), true, false, true},  // over the chat limit; an ordinary name
+      {std::string(Q3NameLimit, 'n'), true, true, true},
+      {std::string(Q3NameLimit + 1, 'n'), true, true, true},  // cut in play; the indicator says so
+      {std::string(Q3LineLimit - 12, 'n'), true, false,
+       true},  // its name line is as long as a command may be
+      {std::string(Q3LineLimit - 12, 'n') + "unbindall", false, false, true},
+      {std::string(SamChatLimit, 't'), true, true, true},
+      {std::string(SamChatLimit + 1, 't'), true, false, true},
+      {std::string(SamChatLimit, '"'), false, true, true},  // twice as long once escaped
+      {std::string(SamChatLimit - 1, 'x') + "\\", false, true, true},
   };
   return entries;
 }
@@ -326,6 +373,25 @@ TEST_F(EngineRulesTest, TalkTextsAreSaidAsTypedOrAreRefused) {
     ASSERT_TRUE(files.ReadControlsFile(path));
     ASSERT_EQ(keys.Talks().Count(), 1u);
     EXPECT_EQ(keys.Talks().Talk(0).Text, entry.text);  // the edit box shows what the game says
+  }
+}
+
+TEST_F(EngineRulesTest, ProfileNamesReachTheGameAsTypedOrAreRefused) {
+  const std::string path = dir.Path("Player0.plr");
+  const std::string original =
+      "PLC4" + testing::Le32(3) + "Sam" + testing::Le32(4) + "Team" + std::string(48, 'g');
+  ASSERT_EQ(SamProfileName(original), "Sam");
+  for (const Entry& entry : TrickyTexts()) {
+    SCOPED_TRACE(Printable(entry.text));
+    PutFile(path, original);
+    std::string read;
+    ASSERT_TRUE(files.ReadPlayerFile(path, read));
+    const bool written = WrittenOrRefused(path, [&] { files.WritePlayerFile(path, entry.text); });
+    EXPECT_EQ(written, entry.samNameAccepted);
+    if (!written) continue;
+    EXPECT_EQ(SamProfileName(FileBytes(path)), entry.text);
+    ASSERT_TRUE(files.ReadPlayerFile(path, read));  // what the program wrote opens again
+    EXPECT_EQ(read, entry.text);
   }
 }
 

@@ -119,10 +119,9 @@ TEST_F(KeptLinesTest, WritersAcceptTheFileTheyReadAndRefuseAnEmptyPath) {
 TEST_F(KeptLinesTest, ValuesWithALineBreakAreRefusedAndTheFileKept) {
   const std::string controlsBefore = FileBytes(controls);
   for (const auto& [name, key, text] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           // A line break in a talk text is said as \n or \r; in a name or a key it cannot be.
            {"QELT Talk a\nb", "T", "a"},
            {"QELT Talk a", "T\n", "a"},
-           {"QELT Talk a", "T", "a\nButton"},
-           {"QELT Talk a", "T", "a\rb"},
            {"QELT Talk a", "T", std::string("a\0b", 3)}}) {
     ASSERT_TRUE(files.ReadControlsFile(controls));
     keys.AddTalk(name, key, text);

@@ -77,13 +77,14 @@ TEST_F(ProfileFixture, ALongerNameMovesTheTailIntact) {
   EXPECT_EQ(Read(path), "Seriousabc");
 }
 
-TEST_F(ProfileFixture, NamesOfEveryByteValueAndNoBytesSurvive) {
+TEST_F(ProfileFixture, NamesOfEveryByteValueButTheLineBreaksAndNulSurvive) {
   const std::string path = dir.Path("Player2.plr");
   const std::string original = Profile("Sam");
   PutFile(path, original);
   Read(path);
   std::string low, high;
-  for (int b = 0; b < 128; ++b) low += static_cast<char>(b);
+  for (int b = 0; b < 128; ++b)
+    if (b != 0 && b != '\n' && b != '\r') low += static_cast<char>(b);
   for (int b = 128; b < 256; ++b) high += static_cast<char>(b);
   for (const std::string& name : {low, high, std::string()}) {
     files.WritePlayerFile(path, name);
@@ -91,18 +92,27 @@ TEST_F(ProfileFixture, NamesOfEveryByteValueAndNoBytesSurvive) {
               "PLC4" + Le32(static_cast<std::uint32_t>(name.size())) + name + TailOf(original, 3));
     EXPECT_EQ(Read(path), name);
   }
+  // The game cuts a name at a NUL byte, and a name is one line: refused as
+  // the other writers refuse them, the file and the kept state unchanged.
+  const std::string before = FileBytes(path);
+  using namespace std::string_literals;
+  for (const std::string& name : {"a\nb"s, "a\r"s, "\0"s}) {
+    EXPECT_THROW(files.WritePlayerFile(path, name), IoError);
+    EXPECT_EQ(FileBytes(path), before);
+  }
+  EXPECT_EQ(files.ProfileHeader.NameLength, 0u);
 }
 
-TEST_F(ProfileFixture, ANameOf256BytesIsWrittenWholeAndRefusedWhenReadAgain) {
+TEST_F(ProfileFixture, ANameOfAnyLengthTheFileHoldsIsRead) {
   const std::string path = dir.Path("Player3.plr");
   PutFile(path, Profile("Sam"));
   Read(path);
-  const std::string name(256, 'x');
-  files.WritePlayerFile(path, name);
-  EXPECT_EQ(FileBytes(path).substr(4, 4), Le32(256));
-  std::string read;
-  EXPECT_FALSE(files.ReadPlayerFile(path, read));
-  EXPECT_EQ(read, "");
+  for (const std::size_t length : {256u, 300u, 5000u}) {
+    const std::string name(length, 'x');
+    files.WritePlayerFile(path, name);
+    EXPECT_EQ(FileBytes(path).substr(4, 4), Le32(static_cast<std::uint32_t>(length)));
+    EXPECT_EQ(Read(path), name);
+  }
 }
 
 // Every format check, read after a good profile so the kept state shows what
@@ -129,8 +139,8 @@ TEST_F(ProfileFixture, FormatChecksDecideWhatIsKept) {
       {"name up to the end, no tail", "HEAD" + Le32(2) + "ab", kRead, "ab", "", 2, true, true},
       {"eight bytes", "HEAD" + Le32(0), kRefused, "", std::nullopt, 6, false, std::nullopt},
       {"empty file", "", kRefused, "", std::nullopt, 6, false, std::nullopt},
-      {"length 256", "HEAD" + Le32(256) + std::string(300, 'n'), kRefused, "", std::nullopt, 256, true,
-       false},
+      {"length 256", "HEAD" + Le32(256) + std::string(300, 'n'), kRead, std::string(256, 'n'),
+       std::string(44, 'n'), 256, true, true},
       {"top bit set", "HEAD" + Le32(0x80000001u) + "abc", kRefused, "", std::nullopt, 0x80000001u, true,
        false},
       {"name past the end", "HEAD" + Le32(20) + "short", kIoError, "", std::nullopt, 20, true, false},
@@ -201,7 +211,7 @@ TEST_F(ProfileFixture, WritesIntoAFileNotReadSuccessfullyAreRefused) {
   const std::string truncated = dir.Path("Player2.plr");
   const std::string unread = dir.Path("Player5.plr");
   PutFile(good, Profile("Good"));
-  PutFile(bad, "HEAD" + Le32(999) + "xyz");
+  PutFile(bad, "HEAD" + Le32(0x80000000u) + "xyz");
   PutFile(truncated, "HEAD" + Le32(50) + "xyz");
   PutFile(unread, Profile("Other"));
 

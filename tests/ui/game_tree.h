@@ -105,7 +105,8 @@ class GameTree {
   std::map<QString, std::string> files = {
       {"games/tfe/Players/Player0.plr", ProfileBytes("^cff0000Red^rSam")},
       {"games/tfe/Players/Player1.plr", ProfileBytes("Plain")},
-      {"games/tfe/Players/Player2.plr", "PLC4" + Le32(300) + std::string(300, 'x')},
+      // A length no profile has (its top bit set): refused.
+      {"games/tfe/Players/Player2.plr", "PLC4" + Le32(0x8000012Cu) + std::string(300, 'x')},
       {"games/tfe/Players/Player3.plr", ProfileBytes("Four")},
       {"games/tfe/Players/Player4.plr", ProfileBytes("Five")},
       {"games/tfe/Controls/Controls0.ctl", ControlsBytes({{"QELT Talk Hello", "h", "Hello"}})},

@@ -286,12 +286,12 @@ class SavingTest : public QObject {
     auto w = tree.Open();
     ShowPage(*w, 2);
 
-    // A refused profile (name length 300) clicked: the error box says why.
+    // A refused profile (a name length with its top bit set) clicked: the error box says why.
     ClickFile(*w, "Player2.plr");
     QCOMPARE(w->EditName->text(), QString());
     QCOMPARE(tree.Dialog().errors.size(), 1);
     QCOMPARE(tree.Dialog().errors[0], "Cannot load \"" + tree.Path("games/tfe/Players/Player2.plr") +
-                                          "\" as a player profile: the name length in its header (300) is "
+                                          "\" as a player profile: the name length in its header (2147483948) is "
                                           "not that of a player profile.");
     // Then a name typed: Save refuses it and says so.
     Type(*w, "Typed");
