@@ -462,6 +462,8 @@ void TFormVexlor::BuildMenuPages() {
   FillParent(GroupInfo);
   MemoInfo = Named(new QPlainTextEdit(GroupInfo), "MemoInfo", "Information");
   MemoInfo->setReadOnly(true);
+  // Reached with Tab, it shows a caret and scrolls with the keys.
+  MemoInfo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   MemoInfo->setFrameShape(QFrame::NoFrame);
   MemoInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   MemoInfo->setFont(InfoFont());

@@ -1,6 +1,8 @@
 #include "ui/url_label.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <stdexcept>
 
 #include "platform/process.h"
@@ -36,6 +38,7 @@ tURLLabel::tURLLabel(QWidget* parent) : QLabel(parent) {
   p.setColor(QPalette::WindowText, Qt::blue);
   setPalette(p);
   clientPath_ = Finder() ? Finder()() : FindMailClient();
+  setFocusPolicy(Qt::TabFocus);
 }
 
 void tURLLabel::SetURL(const QString& url) {
@@ -60,6 +63,22 @@ void tURLLabel::LinkClick() {
     throw std::runtime_error(
         "Kann Browser nicht \xC3\xB6"
         "ffnen!");
+}
+
+void tURLLabel::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    RunEvent(this, [this] { LinkClick(); });
+    return;
+  }
+  QLabel::keyPressEvent(event);
+}
+
+void tURLLabel::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void tURLLabel::mouseReleaseEvent(QMouseEvent* event) {

@@ -46,6 +46,9 @@ class tURLLabel : public QLabel {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Tab reaches the link, which shows a dotted frame; Space or Enter opens it.
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   tLinkType linkType_ = tLinkType::tURL;
