@@ -1,8 +1,7 @@
-// A configuration file read, written and read again gives the same name and
-// other lines, with the name line in the seta form. The one change: an empty
-// name read from a name line is written as two double quotes, which read back
-// as that text. A write the games would not read as written is refused and
-// leaves the file as it was.
+// A configuration file read, written with the name read and read again gives
+// the same name, and a write the games would not read as written is refused
+// and leaves the file as it was. A file whose name no command sets stays as
+// it was when written with the empty name.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,21 +17,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vexlor::UnitFiles files(keys);
   std::string name;
   VEXLOR_FUZZ_CHECK(files.ReadConfigFile(file.Path(), name));
-  const vexlor::TextLines lines = files.OtherLines;
-  const bool hadNameLine = files.NameLineIndex != -1;
+  const bool nameSet = files.ConfigNameSet;
 
   const std::string before = file.Get();
-  try {
-    files.WriteConfigFile(file.Path(), name);
-  } catch (const vexlor::IoError&) {
-    VEXLOR_FUZZ_CHECK(file.Get() == before);
-    return 0;
+  for (const std::string& written : {name, std::string("^1Bob")}) {
+    try {
+      files.WriteConfigFile(file.Path(), written);
+    } catch (const vexlor::IoError&) {
+      VEXLOR_FUZZ_CHECK(file.Get() == before);
+      continue;
+    }
+    std::string again;
+    VEXLOR_FUZZ_CHECK(files.ReadConfigFile(file.Path(), again));
+    if (!nameSet && written.empty()) {
+      VEXLOR_FUZZ_CHECK(file.Get() == before);
+    } else {
+      VEXLOR_FUZZ_CHECK(again == written);
+    }
+    file.Put(reinterpret_cast<const std::uint8_t*>(before.data()), before.size());
+    VEXLOR_FUZZ_CHECK(files.ReadConfigFile(file.Path(), again));
   }
-  std::string again;
-  VEXLOR_FUZZ_CHECK(files.ReadConfigFile(file.Path(), again));
-  VEXLOR_FUZZ_CHECK(again == (hadNameLine && name.empty() ? "\"\"" : name));
-  VEXLOR_FUZZ_CHECK(files.NameLineForm == hadNameLine);
-  VEXLOR_FUZZ_CHECK((files.NameLineIndex != -1) == hadNameLine);
-  VEXLOR_FUZZ_CHECK(files.OtherLines == lines);
   return 0;
 }

@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <string>
 #include <string_view>
 
+#include "gamefiles/config_script.h"
 #include "gamefiles/engine_rules.h"
+#include "gamefiles/name_in_game.h"
 #include "gamefiles/text_lines.h"
 #include "gamefiles/unit_files.h"
 #include "platform/io.h"
@@ -12,85 +15,117 @@ namespace {
 
 constexpr std::string_view kSetaName = "seta name \"";
 
+// The line end most lines of a text have.
+LineEnd PrevailingLineEndOf(std::string_view text) {
+  LineEndCount ends;
+  LineReader lines(text);
+  while (lines.HasText()) {
+    lines.Next();
+    ends.Add(lines.LastEnd());
+  }
+  return ends.Prevailing();
+}
+
 }  // namespace
 
 bool UnitFiles::ReadConfigFile(const std::string& path, std::string& name) {
-  StartLinesRead(LinesKind::Config, path);
-  name.clear();
-  NameLineIndex = -1;
-  NameLineForm = false;
-  NameLineEnd = LineEnd::None;
-  if (path.empty()) return false;
+  return ReadGameConfig({path, {}}, name);
+}
 
-  // The kept lines stay in the file's own buffer, moved to its front.
-  const std::string_view text = OtherLines.AdoptFileBytes(ReadTextFile(path, &linesSource.stamp));
-  linesFileSize = text.size();
-  LineEndCount ends;
-  LineReader lines(text);
-  for (int n = 0; lines.HasText(); ++n) {
-    const std::string_view line = lines.Next();
-    ends.Add(lines.LastEnd());
-    if (StartsWithIgnoringCase(line, "name")) {
-      NameLineForm = false;
-      name = StripLabel("name", line);
-      NameLineIndex = n;
-      NameLineEnd = lines.LastEnd();
-    } else if (StartsWithIgnoringCase(line, "seta name")) {
-      NameLineForm = true;
-      name = StripLabel("seta name", line);
-      NameLineIndex = n;
-      NameLineEnd = lines.LastEnd();
-    } else {
-      OtherLines.KeepInPlace(line);
-      OtherLineEnds.push_back(lines.LastEnd());
-    }
-  }
-  if (name.size() > 2) {
-    if (name.front() == '"') name.erase(0, 1);
-    if (name.back() == '"') name.pop_back();
-  }
-  PrevailingLineEnd = ends.Prevailing();
+bool UnitFiles::ReadGameConfig(const GameScripts& scripts, std::string& name) {
+  StartLinesRead(LinesKind::Config, scripts.configPath);
+  name.clear();
+  ConfigText.clear();
+  ConfigNameSet = false;
+  configScripts = scripts;
+  if (scripts.configPath.empty()) return false;
+
+  StartRun run = RunAtStart(scripts);
+  const std::size_t file = run.NameFile();
+  linesSource.path = run.files[file];
+  linesSource.stamp = run.stamps[file];
+  ConfigText = std::move(run.bytes[file]);
+  linesFileSize = ConfigText.size();
+  if (run.Name()) name = run.Name()->value;
+  ConfigNameSet = run.Name().has_value();
   linesSource.ok = true;
   return true;
 }
 
-template <class Out>
-void UnitFiles::EmitConfigLines(EndedLines<Out>& lines, const std::string& name) const {
-  // A file without a name line gets one as its first line, unless the name is empty.
-  const std::ptrdiff_t at = NameLineIndex == -1 && !name.empty() ? 0 : NameLineIndex;
-  const LineEnd nameEnd = NameLineIndex == -1 ? PrevailingLineEnd : NameLineEnd;
-  const std::size_t count = OtherLines.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (static_cast<std::ptrdiff_t>(i) == at) lines.Line(nameEnd, kSetaName, name, "\"");
-    lines.Line(OtherLineEnds[i], OtherLines[i]);
-  }
-  if (at >= 0 && static_cast<std::size_t>(at) >= count) lines.Line(nameEnd, kSetaName, name, "\"");
-  lines.Finish();
-}
-
-void UnitFiles::CheckConfigFileWrite(const std::string& path, const std::string& name) const {
+std::string UnitFiles::ConfigWithName(const std::string& path, const std::string& name) const {
   RequireKeptLines(LinesKind::Config, "configuration", path);
   const std::string refused = "Cannot write " + Quoted(path);
   if (const char* what = LineBreakIn(name)) ThrowIoError(refused, std::string("the name holds ") + what);
   if (const char* what = Q3NameRefusal(name))
     ThrowIoError(refused, std::string("the game does not accept ") + what + " in a player name");
-  const std::size_t lineBytes = kSetaName.size() + name.size() + 1;
-  if (lineBytes > Q3LineLimit)
-    ThrowIoError(refused, "the name line would be " + std::to_string(lineBytes) +
-                              " bytes long, and the game reads at most " + std::to_string(Q3LineLimit) +
-                              " bytes of a line as one command");
-  ByteCount size;
-  EndedLines<ByteCount> lines(size, PrevailingLineEnd);
-  EmitConfigLines(lines, name);
-  RequireReadableSize(path, size.bytes);
-  // A file the older engines ran must stay small enough for them to run it.
-  if (linesFileSize <= Q3ConfigLimit) {
-    if (size.bytes > Q3ConfigLimit)
-      ThrowIoError(refused, "the file would grow to " + std::to_string(size.bytes) +
-                                " bytes, and Quake III Arena 1.32 and Return to Castle Wolfenstein skip a "
-                                "configuration file of more than " +
-                                std::to_string(Q3ConfigLimit) + " bytes whole");
+
+  // The game's start as read, with this file as kept.
+  const StartRun before = RunAtStart(configScripts, path, ConfigText);
+  const std::size_t file = static_cast<std::size_t>(
+      std::find(before.files.begin(), before.files.end(), path) - before.files.begin());
+  std::string text = ConfigText;
+  const std::string quoted = "\"" + name + "\"";
+  std::size_t commandBytes = kSetaName.size() + name.size() + 1;
+  bool changed = false;
+  ByteRange was{text.size(), text.size()};  // the bytes changed, before and after
+  ByteRange now = was;
+  // The command that gives the name gets the new value in place of its old
+  // one; its command word, its layout and what follows it stay.
+  for (Q3Engine engine : Q3Engines) {
+    const std::optional<NameSetting>& setting = before.Of(engine).name;
+    if (!setting || setting->file != file) continue;
+    const ScriptCommand command = ParseScript(ConfigText, engine)[setting->command];
+    const std::size_t first = EqualIgnoringCase(command.words[0].text, "name") ? 1 : 2;
+    const std::size_t begin = command.words[first].begin;
+    const std::size_t end = command.words.back().end;
+    commandBytes = command.end - command.begin - (end - begin) + quoted.size();
+    text.replace(begin, end - begin, quoted);
+    was = {begin, end};
+    now = {begin, begin + quoted.size()};
+    changed = true;
+    break;
   }
+  if (!changed && name.empty()) return text;  // nothing sets the name, and nothing will
+  if (!changed) {
+    // Nothing sets the name yet: a seta command at the end of the file.
+    const LineEnd end = PrevailingLineEndOf(text);
+    if (!text.empty() && text.back() == '\r') text += '\n';
+    if (!text.empty() && text.back() != '\n') text += LineEndBytes(end);
+    now = {text.size(), text.size() + kSetaName.size() + name.size() + 1};
+    text.append(kSetaName).append(name).append("\"").append(LineEndBytes(end));
+  }
+  if (commandBytes > Q3LineLimit)
+    ThrowIoError(refused, "the command that sets the name would be " + std::to_string(commandBytes) +
+                              " bytes long, and the game runs at most " + std::to_string(Q3LineLimit) +
+                              " bytes as one command");
+  RequireReadableSize(path, text.size());
+  // A file the older engines ran must stay small enough for them to run it.
+  const EngineRun& id = before.Of(Q3Engine::Id);
+  if (id.ran[file] && text.size() > id.room[file])
+    ThrowIoError(refused, "the file would grow to " + std::to_string(text.size()) +
+                              " bytes, and Quake III Arena 1.32 and Return to Castle Wolfenstein skip a "
+                              "configuration file of more than " +
+                              std::to_string(id.room[file]) + " bytes whole");
+  // The game must read the name as typed from this file and every other
+  // command as before, by the engines that ran it.
+  const StartRun after = RunAtStart(configScripts, path, text);
+  for (Q3Engine engine : Q3Engines) {
+    if (!before.Of(engine).ran[file]) continue;
+    const std::optional<NameSetting>& setting = after.Of(engine).name;
+    if (!setting || after.files[setting->file] != path || setting->value != name ||
+        !SameCommandsApartFrom(before, was, after, now, engine, path))
+      ThrowIoError(refused,
+                   std::string("the game would not read the name as typed from the changed file, or "
+                               "would read its other commands differently (") +
+                       (engine == Q3Engine::Id ? "Quake III Arena 1.32 and Return to Castle Wolfenstein"
+                                               : "ioquake3 and iortcw") +
+                       ")");
+  }
+  return text;
+}
+
+void UnitFiles::CheckConfigFileWrite(const std::string& path, const std::string& name) const {
+  ConfigWithName(path, name);
 }
 
 bool UnitFiles::WriteConfigFile(const std::string& path, const std::string& name, const BeforeWrite& before) {
@@ -99,11 +134,10 @@ bool UnitFiles::WriteConfigFile(const std::string& path, const std::string& name
 }
 
 PreparedWrite UnitFiles::PrepareConfigFileWrite(const std::string& path, const std::string& name) {
-  CheckConfigFileWrite(path, name);
-  return PreparedWrite(path, linesSource, [this, name](TextFileWriter& out) {
-    EndedLines<TextFileWriter> lines(out, PrevailingLineEnd);
-    EmitConfigLines(lines, name);
-  });
+  // The kept text stays as read: the next write of the same file changes
+  // the same command, or adds the same one, just as well.
+  std::string text = ConfigWithName(path, name);
+  return PreparedWrite(path, linesSource, [text = std::move(text)](TextFileWriter& out) { out << text; });
 }
 
 }  // namespace vexlor

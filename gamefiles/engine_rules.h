@@ -27,16 +27,21 @@ inline constexpr std::size_t SamChatLimit = 256;
 // one line; a longer line is cut and its rest read as the next line.
 inline constexpr std::size_t SamLineLimit = 1022;
 
+// Bytes of the command buffer of Quake III Arena 1.32 and Return to Castle
+// Wolfenstein MP 1.41: a file run with exec must fit into it beside the
+// commands still waiting there, or it is not run at all.
+inline constexpr std::uint64_t Q3CommandBuffer = 16384;
+
 // Bytes of a configuration file Quake III Arena 1.32 and Return to Castle
-// Wolfenstein run at start: their 16,384-byte command buffer still holds the
-// next start-up command (18 bytes) and takes a NUL; a longer file is skipped
-// whole.
+// Wolfenstein run at start: their command buffer still holds the next
+// start-up command ("exec autoexec.cfg", 18 bytes with its line feed) and
+// takes the line feed added to the file; a longer file is skipped whole.
 inline constexpr std::uint64_t Q3ConfigLimit = 16365;
 
-// Bytes of a line, its line end not counted, that a Quake III engine game
-// runs as one command: a longer line is cut there, one byte dropped, and its
-// rest run as a command of its own (all four engines: MAX_CMD_LINE 1024).
-inline constexpr std::size_t Q3LineLimit = 1022;
+// Bytes of a command that a Quake III engine game runs whole: a longer one
+// is cut there, the next byte dropped, and its rest run as a command of its
+// own (all four engines: MAX_CMD_LINE 1024 with the NUL).
+inline constexpr std::size_t Q3LineLimit = 1023;
 
 // The first character of a name that a Quake III engine game does not take
 // into a player name, described for a message ("a double quote", "a

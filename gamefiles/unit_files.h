@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gamefiles/name_in_game.h"
 #include "gamefiles/text_lines.h"
 #include "gamefiles/unit_keys.h"
 
@@ -150,9 +151,16 @@ class UnitFiles {
   bool WriteControlsFile(const std::string& path, const BeforeWrite& before = {});
   PreparedWrite PrepareControlsFileWrite(const std::string& path);
 
-  // Engine configuration file. The name line is always written in the seta
-  // form: a plain "name" line never takes effect at the game's start.
+  // Engine configuration file: the name the game uses at start (see
+  // name_in_game.h), read from the configuration file run alone, or with
+  // autoexec.cfg and the files they run. The read keeps the file whose
+  // command gives that name, and the writer writes that file: it changes
+  // that command's value and nothing else, or, when no command sets the
+  // name, adds a seta command at the end of the file. A write after which
+  // the game would not use the name as typed, or would run any other command
+  // differently, is refused.
   bool ReadConfigFile(const std::string& path, std::string& name);
+  bool ReadGameConfig(const GameScripts& scripts, std::string& name);
   void CheckConfigFileWrite(const std::string& path, const std::string& name) const;
   bool WriteConfigFile(const std::string& path, const std::string& name, const BeforeWrite& before = {});
   PreparedWrite PrepareConfigFileWrite(const std::string& path, const std::string& name);
@@ -171,14 +179,16 @@ class UnitFiles {
   // Kept parts of the controls or configuration file read last.
   std::vector<TControl> OtherControls;
   TextLines OtherLines;
-  int NameLineIndex = -1;
-  bool NameLineForm = false;  // the file read last had a seta-form name line last
+  // The configuration read last: the game's files and the bytes of the file
+  // the name comes from (linesSource names it).
+  GameScripts configScripts;
+  std::string ConfigText;
+  bool ConfigNameSet = false;  // a command of the files run sets the name
   KeptSource linesSource;
   LinesKind linesKind = LinesKind::None;
-  // The line ends of the file read last: each of OtherLines's, the name
-  // line's, the six lines of its first block, and the one most lines had.
+  // The line ends of the controls file read last: each of OtherLines's, the
+  // six lines of its first block, and the one most lines had.
   std::vector<LineEnd> OtherLineEnds;
-  LineEnd NameLineEnd = LineEnd::None;
   std::array<LineEnd, 6> BlockLineEnds = GameBlockLineEnds;
   LineEnd PrevailingLineEnd = LineEnd::Lf;
   std::uint64_t linesFileSize = 0;  // bytes of the file read last
@@ -199,9 +209,9 @@ class UnitFiles {
   // Emits the controls file's lines to `out`.
   template <class Out>
   void EmitControlsLines(EndedLines<Out>& out) const;
-  // Emits the configuration file's lines for `name` to `lines`.
-  template <class Out>
-  void EmitConfigLines(EndedLines<Out>& lines, const std::string& name) const;
+  // The kept configuration file with `name` given to the game, after every
+  // check of a write into `path`.
+  std::string ConfigWithName(const std::string& path, const std::string& name) const;
 
   UnitKeys& keys_;
 };

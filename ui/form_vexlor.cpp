@@ -361,7 +361,21 @@ void TFormVexlor::BuildMenuPages() {
   RadioQ3Engine->setTitle(QStringLiteral("Select game"));
   RadioQ3Engine->SetItemFont(WindowFont());
   RadioQ3Engine->SetItems({"Quake III Arena", "Quake III Team Arena", "Return to Castle Wolfenstein (Demo)"});
-  FillParent(RadioQ3Engine);
+  // Below the games: which file gives the name the selected game uses.
+  LabelQ3NameSource = Named(new QLabel(PageMenuQ3), "LabelQ3NameSource", "Name source");
+  LabelQ3NameSource->setWordWrap(true);
+  LabelQ3NameSource->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  {
+    constexpr int kSourceHeight = 44;
+    auto place = [this] {
+      const QRect page = PageMenuQ3->rect();
+      RadioQ3Engine->setGeometry(page.adjusted(0, 0, 0, -kSourceHeight));
+      LabelQ3NameSource->setGeometry(8, page.height() - kSourceHeight + 4, page.width() - 16,
+                                     kSourceHeight - 6);
+    };
+    new ResizeHook(PageMenuQ3, place);
+    place();
+  }
 
   // "Files"
   GroupFile = Named(new QGroupBox(QStringLiteral(" Choose file to manipulate "), PageMenuFiles), "GroupFile",

@@ -64,13 +64,18 @@ constexpr std::array<const char*, 3> Q3GameNames = {"Quake III Arena", "Quake II
                                                     "Return to Castle Wolfenstein ( Multiplayer )"};
 
 // Each engine game's configuration file: a folder below the game's folder
-// and the file's name.
+// and the file's name; and the folders below the game's folder its file
+// system searches, in its order (Team Arena runs with fs_game missionpack on
+// top of baseq3).
 struct EngineConfigFile {
   const char* folder;
   const char* name;
+  std::array<const char*, 2> searched;
 };
 constexpr std::array<EngineConfigFile, 3> kEngineConfigFiles = {
-    {{"baseq3", "q3config.cfg"}, {"missionpack", "q3config.cfg"}, {"main", "wolfconfig_mp.cfg"}}};
+    {{"baseq3", "q3config.cfg", {"baseq3", nullptr}},
+     {"missionpack", "q3config.cfg", {"missionpack", "baseq3"}},
+     {"main", "wolfconfig_mp.cfg", {"main", nullptr}}}};
 
 // A file the window names itself: a game folder (empty, or ending with the
 // separator), a folder below it and the file's name.
@@ -113,6 +118,18 @@ std::string EngineConfigPath(const TFormVexlor& form, int game) {
                                                    form.EditConfigRtCWPath};
   const EngineConfigFile& file = kEngineConfigFiles[std::size_t(game)];
   return BuiltPath(form.GameFolderOf(folders[std::size_t(game)]), file.folder, file.name);
+}
+
+// The files the engine game runs at start: its configuration file, and the
+// game's folders where it finds autoexec.cfg and the files run with exec.
+GameScripts EngineScripts(const TFormVexlor& form, int game) {
+  const std::array<const QLineEdit*, 3> folders = {form.EditConfigQ3APath, form.EditConfigQ3TAPath,
+                                                   form.EditConfigRtCWPath};
+  const std::string gameFolder = form.GameFolderOf(folders[std::size_t(game)]);
+  GameScripts scripts{EngineConfigPath(form, game), {}};
+  for (const char* folder : kEngineConfigFiles[std::size_t(game)].searched)
+    if (folder) scripts.searchFolders.push_back(ResolveBuiltPath(gameFolder + folder) + kPathSeparator);
+  return scripts;
 }
 
 // ComboTalkAction from the TalkList: entry i is talk action i. No selection.
@@ -280,7 +297,7 @@ void TFormVexlor::FillEngineList() {
     const std::string path = EngineConfigPath(*this, game);
     if (FileExists(path)) {
       std::string name;
-      files.ReadConfigFile(path, name);
+      files.ReadGameConfig(EngineScripts(*this, game), name);
       items << title + QStringLiteral(" - ") + AnsiToQString(StripTags(name));
       states << QStringLiteral("1");
     } else {
@@ -307,13 +324,26 @@ void TFormVexlor::FillEngineList() {
 void TFormVexlor::RadioQ3EngineClick() {
   talkAvailable = false;
   const int game = RadioQ3Engine->ItemIndex();
+  LabelQ3NameSource->clear();
   if (game < 0) return;
   // No existence test: a missing file of a selected game is an error.
   std::string name;
-  files.ReadConfigFile(EngineConfigPath(*this, game), name);
+  const GameScripts scripts = EngineScripts(*this, game);
+  files.ReadGameConfig(scripts, name);
   SetEditNameBytes(name);
   nameModified = false;
   UpdateTalkGroup();
+  // Where the name the game uses comes from, and where Save writes it.
+  const QString source = PathToQString(Quoted(files.linesSource.path));
+  LabelQ3NameSource->setText(
+      !files.ConfigNameSet
+          ? QStringLiteral("No file sets the name: the game uses its default. Save adds the name to ") +
+                source + QStringLiteral(".")
+      : files.linesSource.path == scripts.configPath
+          ? QStringLiteral("The name comes from ") + source + QStringLiteral(".")
+          : QStringLiteral("The name comes from ") + source +
+                QStringLiteral(", which the game runs after its configuration file; Save writes it there."));
+  LabelQ3NameSource->setToolTip(LabelQ3NameSource->text());
 }
 
 void TFormVexlor::RadioQ3EngineEnter() {
@@ -491,7 +521,11 @@ void TFormVexlor::ButtonSaveClick() {
     }
   } else if (SourceKind == TSourceKind::Q3Game) {
     request.chosen = RadioQ3Engine->ItemIndex();
-    if (request.chosen >= 0) request.configPath = EngineConfigPath(*this, request.chosen);
+    // The name goes into the file the game takes it from, as read last.
+    if (request.chosen >= 0) {
+      const std::string config = EngineConfigPath(*this, request.chosen);
+      request.configPath = files.configScripts.configPath == config ? files.linesSource.path : config;
+    }
   }
   const SavePlan plan = SavePlan::For(request, files);
   // A file that changed since it was read (the game or another copy of the

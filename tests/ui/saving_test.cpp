@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
@@ -157,6 +158,36 @@ class SavingTest : public QObject {
              QStringList{"The name was not saved: no game is selected on the \"Q3 Engine\" page."});
   }
 
+  void engineGameNameFromAutoexec() {
+    // autoexec.cfg runs after the configuration file: its name is the one
+    // the game uses, so the page shows it, says so, and Save writes it there.
+    GameTree tree;
+    const QString autoexec = "games/q3a/baseq3/autoexec.cfg";
+    tree.files[autoexec] = "seta rate \"25000\"; seta name \"^4Auto\" // mine\r\n";
+    auto w = tree.Open();
+    ShowPage(*w, 1);
+    QCOMPARE(Entries(w->RadioQ3Engine).at(0), QString("Quake III Arena - Auto"));
+    ClickItem(w->RadioQ3Engine, 0);
+    QCOMPARE(w->EditName->text(), QString("^4Auto"));
+    QVERIFY2(w->LabelQ3NameSource->text().contains("autoexec.cfg\", which the game runs after"),
+             qPrintable(w->LabelQ3NameSource->text()));
+    const std::string config = tree.Bytes(kQ3Config);
+    Retype(*w, "^3Yellow");
+    Save(*w);
+    QVERIFY(tree.Dialog().errors.isEmpty());
+    QCOMPARE(tree.Bytes(autoexec), std::string("seta rate \"25000\"; seta name \"^3Yellow\" // mine\r\n"));
+    QCOMPARE(tree.Bytes(kQ3Config), config);
+    QCOMPARE(w->EditName->text(), QString("^3Yellow"));
+
+    // Without it the configuration file gives the name again.
+    QFile::remove(tree.Path(autoexec));
+    ShowPage(*w, 2);
+    ShowPage(*w, 1);
+    QCOMPARE(w->EditName->text(), QString("^1Red^7Guy"));
+    QVERIFY(w->LabelQ3NameSource->text().startsWith("The name comes from \""));
+    QVERIFY(w->LabelQ3NameSource->text().endsWith("q3config.cfg\"."));
+  }
+
   void aNameTypedWithNoPlayerChosenIsNotSavedWithoutAWord() {
     GameTree tree;
     auto w = tree.Open();
@@ -183,7 +214,7 @@ class SavingTest : public QObject {
 
   void browserFiles() {
     GameTree tree;
-    tree.files["games/tfe/Players/game.cfg"] = ConfigBytes("name \"Cfg\"");
+    tree.files["games/tfe/Players/game.cfg"] = ConfigBytes("seta name \"Cfg\"");
     tree.files["games/tfe/Players/talks.ctl"] = ControlsBytes({{"QELT Talk One", "X", "One"}});
     auto w = tree.Open();
     ShowPage(*w, 2);
@@ -282,7 +313,7 @@ class SavingTest : public QObject {
 
   void aProfileThatFailedToReadIsNeverWritten() {
     GameTree tree;
-    tree.files["games/tfe/Players/game.cfg"] = ConfigBytes("name \"Cfg\"");
+    tree.files["games/tfe/Players/game.cfg"] = ConfigBytes("seta name \"Cfg\"");
     auto w = tree.Open();
     ShowPage(*w, 2);
 

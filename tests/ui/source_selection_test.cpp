@@ -202,7 +202,7 @@ class SourceSelectionTest : public QObject {
   void browserKinds() {
     GameTree tree;
     tree.files["games/tfe/Players/Notes.PLR"] = ProfileBytes("Capitals");
-    tree.files["games/tfe/Players/game.cfg"] = ConfigBytes("name \"^2Green\"");
+    tree.files["games/tfe/Players/game.cfg"] = ConfigBytes("seta name \"^2Green\"");
     tree.files["games/tfe/Players/empty.ctl"] = ControlsBytes({});
     tree.files["games/tfe/Players/talks.ctl"] =
         ControlsBytes({{"QELT Talk One", "X", "^cff0000One"}, {"QELT Talk Two", "Y", "Two"}});

@@ -1,0 +1,89 @@
+// Which command gives the player name a Quake III engine game uses: at start
+// the game runs its configuration file, then autoexec.cfg as its file system
+// finds it, each with the files they run with exec (each such file runs
+// right where its exec command stands), and the last command that sets the
+// variable "name" counts.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gamefiles/config_script.h"
+#include "platform/io.h"
+
+namespace vexlor {
+
+// The files of a game's start.
+struct GameScripts {
+  std::string configPath;  // the configuration file
+  // The game's folders (each ending with the separator) in the order its file
+  // system searches them for autoexec.cfg and for the files run with exec.
+  // Without any, the configuration file runs alone.
+  std::vector<std::string> searchFolders;
+};
+
+// Files run with exec inside files run with exec are followed this deep.
+inline constexpr int MaxExecDepth = 4;
+
+// One command the game ran.
+struct RunCommand {
+  std::size_t file = 0;     // index into StartRun::files
+  std::size_t command = 0;  // index into that file's commands (ParseScript for the engine)
+  std::size_t begin = 0;    // the command's bytes in the file, up to the next command
+  std::size_t next = 0;
+  std::vector<std::string> words;
+};
+
+// A command that set the name.
+struct NameSetting {
+  std::size_t file = 0;
+  std::size_t command = 0;
+  std::string value;
+};
+
+struct EngineRun {
+  std::vector<RunCommand> commands;  // every command with words run, in order
+  std::optional<NameSetting> name;   // the command that set the name last
+  std::vector<bool> ran;             // per file: the engine ran it
+  std::vector<std::uint64_t> room;   // per file: the bytes the engine would take of it
+};
+
+struct StartRun {
+  std::vector<std::string> files;  // the files run, the configuration file first
+  std::vector<std::string> bytes;  // each file's content
+  std::vector<FileStamp> stamps;   // each file as it was read
+  std::array<EngineRun, 2> engines;
+
+  const EngineRun& Of(Q3Engine engine) const { return engines[static_cast<std::size_t>(engine)]; }
+  // The command that gives the name: the Id engines' one when they set it,
+  // else the Io engines'.
+  const std::optional<NameSetting>& Name() const;
+  // The file holding that command; the configuration file when no command
+  // sets the name.
+  std::size_t NameFile() const { return Name() ? Name()->file : 0; }
+};
+
+// Runs a game's start as both engine families do. `replacedPath`, when not
+// empty, is read as `replacedBytes` (a write being checked). IoError when a
+// file cannot be read.
+StartRun RunAtStart(const GameScripts& scripts, const std::string& replacedPath = {},
+                    std::string_view replacedBytes = {});
+
+// A part of a file's bytes.
+struct ByteRange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// True when the two runs ran the same commands (words and files), leaving out
+// the commands without words and those of the file `path` that touch the
+// bytes `inA` in run a, or `inB` in run b (what a write changed).
+bool SameCommandsApartFrom(const StartRun& a, ByteRange inA, const StartRun& b, ByteRange inB,
+                           Q3Engine engine, const std::string& path);
+
+}  // namespace vexlor
