@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gamefiles/engine_rules.h"
+#include "gamefiles/q3_engine_model.h"
 #include "gamefiles/text_file_helpers.h"
 #include "gamefiles/unit_files.h"
 #include "platform/io.h"
@@ -28,69 +29,8 @@ using namespace std::string_literals;
 using filetest::FileBytes;
 using filetest::PutFile;
 using ::testing::HasSubstr;
+using testing::Q3NameAfterStart;
 using testing::ScratchDir;
-
-// ---------------------------------------------------------------------------
-// Quake III Arena 1.32 and RtCW running their configuration file at start.
-
-// The words of one console command, split as the engines' tokenizer does:
-// blanks and control bytes (and, read as signed chars, the bytes 0x80 to 0xFF)
-// part words outside quotes, a quoted word runs to the next quote, and // or
-// /* */ outside quotes start a comment.
-std::vector<std::string> Q3Words(std::string_view command) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  auto isBlank = [&](std::size_t at) { return static_cast<signed char>(command[at]) <= ' '; };
-  while (true) {
-    while (i < command.size() && isBlank(i)) ++i;
-    if (i >= command.size() || command.substr(i, 2) == "//") return words;
-    if (command.substr(i, 2) == "/*") {
-      const std::size_t end = command.find("*/", i);
-      if (end == std::string_view::npos) return words;
-      i = end + 2;
-      continue;
-    }
-    std::string word;
-    if (command[i] == '"') {
-      const std::size_t end = command.find('"', i + 1);
-      word = command.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1);
-      i = end == std::string_view::npos ? command.size() : end + 1;
-    } else {
-      while (i < command.size() && !isBlank(i) && command[i] != '"' && command.substr(i, 2) != "//" &&
-             command.substr(i, 2) != "/*")
-        word += command[i++];
-    }
-    words.push_back(word);
-  }
-}
-
-// The player name the game has after running the file at start, or nullopt
-// when the name never reaches a server (the user info refuses it). The file
-// is skipped whole when the command buffer cannot take it.
-std::optional<std::string> Q3NameAfterStart(const std::string& file) {
-  std::string name = "UnnamedPlayer";
-  if (file.size() <= Q3ConfigLimit) {
-    const std::string_view text(file.c_str());  // read as a C string
-    // A command ends at LF, CR or a ; outside quotes; one of 1,023 bytes or
-    // more is cut at 1,023, a byte dropped, and the rest is the next one.
-    for (std::size_t start = 0; start < text.size();) {
-      bool quoted = false;
-      std::size_t end = start;
-      for (; end < text.size(); ++end) {
-        if (text[end] == '"') quoted = !quoted;
-        if (text[end] == '\n' || text[end] == '\r' || (!quoted && text[end] == ';')) break;
-      }
-      const std::size_t length = std::min<std::size_t>(end - start, Q3LineLimit + 1);
-      const std::vector<std::string> words = Q3Words(text.substr(start, length));
-      // The name variable does not exist yet: only seta, with exactly one value, sets it.
-      if (words.size() == 3 && EqualIgnoringCase(words[0], "seta") && EqualIgnoringCase(words[1], "name"))
-        name = words[2];
-      start += length + 1;
-    }
-  }
-  if (name.find_first_of("\\;\"") != std::string::npos) return std::nullopt;
-  return name;
-}
 
 // ---------------------------------------------------------------------------
 // Serious Sam loading a controls file and running a talk action.
