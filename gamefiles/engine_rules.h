@@ -15,9 +15,11 @@ namespace vexlor {
 // terminating NUL (Quake III Arena 1.32, Team Arena and RtCW alike).
 inline constexpr std::size_t Q3NameLimit = 35;
 
-// Visible characters (tags not counted) the name field of Serious Sam's
-// player profile menu takes.
-inline constexpr std::size_t SamNameLimit = 25;
+// Characters (as its undecorating counts them, tags not counted) a name can
+// reach in the name box of Serious Sam's player profile menu: the box is set
+// to 25, and it takes a typed character while the name has at most 25, so
+// the 26th still goes in.
+inline constexpr std::size_t SamNameLimit = 26;
 
 // Bytes of a chat message Serious Sam sends when the player is a client; a
 // longer one is dropped without a word.

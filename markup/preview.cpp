@@ -90,10 +90,12 @@ void PreviewState::ComposeFrame(const PreviewInput& input, PreviewFrame& frame) 
   frame.animates = backgroundFlashes;
 
   const Dialect dialect = input.q3Mode ? Dialect::Q3 : Dialect::Sam;
-  const TagRules& rules = input.engineExact ? EngineRules(dialect) : DocumentRules(dialect);
+  const TagRules& rules = !input.engineExact                          ? DocumentRules(dialect)
+                          : input.talkText && dialect == Dialect::Sam ? EngineTalkRules()
+                                                                      : EngineRules(dialect);
   const std::string_view text = NameAsDrawn(input.text, rules, drawnName_);
   TagState state;
-  state.color = rules.defaultColor;
+  state.color = rules.startColor.value_or(rules.defaultColor);
   for (std::size_t p = 0; p < text.size();) {
     if (text[p] == '^') {
       const DecodedTag tag = DecodeTag(text, p, rules, state);

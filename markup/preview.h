@@ -52,6 +52,9 @@ struct PreviewInput {
   // Draw the name as the game draws it for the other players (EngineRules)
   // instead of by the program's own tag rules.
   bool engineExact = false;
+  // The text is a talk action's, which the game prints as a chat message
+  // (EngineTalkRules), not a player's name.
+  bool talkText = false;
   // Selected item of the background flash list: 0 "no flash" (or -1, none
   // selected) keeps the background; k in 1..10 fades it with speed k - 1.
   int backFlashIndex = 0;

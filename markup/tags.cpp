@@ -1,5 +1,6 @@
 #include "markup/tags.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/letter_case.h"
@@ -78,6 +79,8 @@ namespace {
 // lines at the top of the screen, where chat and messages about players show.
 constexpr Color kSamChatColor = MakeColor(0x64, 0xB4, 0xFF);
 constexpr Color kQ3White = MakeColor(255, 255, 255);
+// The colour a chat message starts in: the game prints it after "^cFFFFFF".
+constexpr Color kSamWhite = MakeColor(255, 255, 255);
 
 const TagRules kDocumentSam{};
 const TagRules kDocumentQ3{.dialect = Dialect::Q3, .nameSuffix = {}};
@@ -89,6 +92,15 @@ const TagRules kEngineSam{.dialect = Dialect::Sam,
                           .flash = FlashCurve::Sine,
                           .endsAtZeroByte = true,
                           .nameSuffix = "^r"};
+const TagRules kEngineSamTalk{.dialect = Dialect::Sam,
+                              .defaultColor = kSamChatColor,
+                              .startColor = kSamWhite,
+                              .argumentsAsC = true,
+                              .oddCaretStops = true,
+                              .tabsHidden = true,
+                              .flash = FlashCurve::Sine,
+                              .endsAtZeroByte = true,
+                              .nameSuffix = "^r"};
 const TagRules kEngineQ3{.dialect = Dialect::Q3,
                          .defaultColor = kQ3White,
                          .q3AnyCharacterCodes = true,
@@ -139,6 +151,7 @@ DecodedTag DecodeQ3Code(std::string_view text, std::size_t index, const TagRules
 
 const TagRules& DocumentRules(Dialect dialect) { return dialect == Dialect::Q3 ? kDocumentQ3 : kDocumentSam; }
 const TagRules& EngineRules(Dialect dialect) { return dialect == Dialect::Q3 ? kEngineQ3 : kEngineSam; }
+const TagRules& EngineTalkRules() { return kEngineSamTalk; }
 
 Color Q3EngineColor(char code) { return Q3Palette[Q3ColorIndex(code)]; }
 
@@ -268,6 +281,42 @@ std::string StripTags(std::string_view text) {
     }
   }
   return result;
+}
+
+std::size_t SamBoxLength(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  std::size_t length = 0;
+  for (std::size_t p = 0; p < text.size();) {
+    if (text[p] != '^' || p + 1 == text.size()) {
+      ++length;
+      ++p;
+      continue;
+    }
+    const std::size_t rest = text.size() - p - 2;  // characters after the tag letter
+    switch (text[p + 1]) {
+      case 'c': p += 2 + std::min<std::size_t>(6, rest); break;
+      case 'a':
+      case 'f': p += 2 + std::min<std::size_t>(2, rest); break;
+      case 'b':
+      case 'i':
+      case 'r':
+      case 'o':
+      case 'C':
+      case 'A':
+      case 'F':
+      case 'B':
+      case 'I': p += 2; break;
+      case '^':
+        ++length;
+        p += 2;
+        break;
+      default:
+        ++length;  // the "^" stays; the character after it is read on its own
+        ++p;
+        break;
+    }
+  }
+  return length;
 }
 
 }  // namespace vexlor

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,8 +56,11 @@ enum class FlashCurve { Phases, Sine };
 // fields say, so every difference between the two ways of drawing is here.
 struct TagRules {
   Dialect dialect = Dialect::Sam;
-  // Colour of untagged text and of the colour resets "^r" and "^C".
+  // Colour of the colour resets "^r" and "^C", and of untagged text unless
+  // the text starts in another colour.
   Color defaultColor = 0;
+  // Colour of untagged text at the start, when it is not defaultColor.
+  std::optional<Color> startColor = std::nullopt;
   // Arguments read as the games read them: "^c" and "^a" take their six or two
   // characters as C's strtoul(..., 16) does, "^f" takes its character minus '0'
   // clamped to 0..9. Otherwise only exact hexadecimal digits and a decimal
@@ -87,6 +91,10 @@ struct TagRules {
 // The program's own preview (the tag table above) and the games' drawing.
 const TagRules& DocumentRules(Dialect dialect);
 const TagRules& EngineRules(Dialect dialect);
+// How Serious Sam draws a talk text: as a chat message, which it prints
+// after "^o^cFFFFFF", so untagged text is white and a colour reset goes back
+// to the light blue of the console lines.
+const TagRules& EngineTalkRules();
 
 // What follows the characters a tag hides.
 enum class AfterTag {
@@ -140,5 +148,12 @@ std::int32_t ParseDecimal(std::string_view text, std::size_t from, std::size_t c
 std::string PadZeros(std::string_view text, std::size_t width);
 // The text without its Sam tags.
 std::string StripTags(std::string_view text);
+// The number of characters Serious Sam's name box counts in a text, tags not
+// counted, as the Serious Engine's undecorating leaves them: "^c", "^a" and
+// "^f" hide up to six, two and two characters after them; "^b", "^i", "^r",
+// "^o", "^C", "^A", "^F", "^B" and "^I" hide themselves; "^^" leaves one
+// "^"; a "^" before any other character or at the end stays. The text ends
+// at a NUL byte.
+std::size_t SamBoxLength(std::string_view text);
 
 }  // namespace vexlor

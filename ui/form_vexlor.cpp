@@ -847,6 +847,7 @@ void TFormVexlor::TimerTimer() {
   input.text = text;
   input.q3Mode = q3Mode;
   input.engineExact = CheckConfigEnginePreview->isChecked();
+  input.talkText = talkEditing && !q3Mode;
   input.backFlashIndex = ComboBackFlash->currentIndex();
   input.fade1 = PanelConfigFade1->PanelColor();
   input.fade2 = PanelConfigFade2->PanelColor();

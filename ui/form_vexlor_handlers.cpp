@@ -491,7 +491,7 @@ void TFormVexlor::UpdateNameLength() {
   if (talkEditing && !q3Mode) {
     limit = SamChatLimit;
   } else if (!q3Mode) {
-    length = StripTags(text).size();
+    length = SamBoxLength(text);
     limit = SamNameLimit;
     unit = "characters";
   }

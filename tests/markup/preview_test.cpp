@@ -539,6 +539,39 @@ TEST(EngineExactPreviewTest, SeriousSamReadsArgumentsAsTheEngineDoes) {
   });
 }
 
+// A talk text is a chat message, printed after "^o^cFFFFFF": white until a
+// tag changes it, and a reset goes back to the console's light blue.
+TEST(EngineExactPreviewTest, SeriousSamDrawsATalkTextAsAChatMessage) {
+  const struct {
+    std::string_view text;
+    bool talk;
+    std::string_view drawn;
+    std::vector<Color> colors;
+  } cases[] = {
+      {"Hi", true, "Hi", {Shown(kWhite)}},
+      {"Hi", false, "Hi", {Shown(kChat)}},  // a name
+      {"^cff0000R^CW^rB", true, "RWB", {Shown(MakeColor(255, 0, 0)), Shown(kChat), Shown(kChat)}},
+      {"^a80H", true, "H", {Shown(kWhite, 128)}},
+  };
+  for (const auto& c : cases) {
+    PreviewState state;
+    state.backgroundColor = kGreenBack;
+    RecordingSurface surface;
+    PreviewInput input = Input(c.text, false);
+    input.engineExact = true;
+    input.talkText = c.talk;
+    state.RenderPreview(surface, input);
+    ExpectDrawn({c.text, false, c.drawn, c.colors}, state, surface);
+  }
+  // The program's own preview draws both alike.
+  PreviewState state;
+  RecordingSurface surface;
+  PreviewInput input = Input("Hi", false);
+  input.talkText = true;
+  state.RenderPreview(surface, input);
+  EXPECT_EQ(surface.glyphs.at(0).color, 0u);
+}
+
 TEST(EngineExactPreviewTest, QuakeThreeShowsTheNameTheServerPassesOn) {
   const Color red = MakeColor(255, 0, 0);
   RenderEngineCases({

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace vexlor {
 namespace {
@@ -210,6 +211,30 @@ TEST(StripTags, HidesSamTags) {
       {"^cxyz123Text", "Text"},
   };
   for (const auto& c : cases) EXPECT_EQ(StripTags(c.text), c.plain) << c.text;
+}
+
+// Counted as Serious Sam's name box counts them (the engine's undecorating).
+TEST(SamBoxLength, CountsWhatTheEnginesUndecoratingLeaves) {
+  using namespace std::string_view_literals;
+  const struct {
+    std::string_view text;
+    std::size_t length;
+  } cases[] = {
+      {"", 0},
+      {"Plain name", 10},
+      {"^cff0000Red^rSam", 6},
+      {"^^Hat", 4},  // one "^" stays
+      {"^xHat", 5},  // an unknown code keeps its "^"
+      {"Hat^", 4},   // so does a "^" at the end
+      {"^", 1},
+      {"^f5Fast", 3},  // "^f" hides two characters after it
+      {"^aFFSee^A", 3},
+      {"^c12", 0},  // a colour cut short hides the rest
+      {"^oOver^bB^iI^CC^FF^BB^II", 10},
+      {"^1Red", 5},     // no Serious Sam code: "^1" stays
+      {"ab\0cd"sv, 2},  // the engine's strings end at a NUL byte
+  };
+  for (const auto& c : cases) EXPECT_EQ(SamBoxLength(c.text), c.length) << c.text;
 }
 
 TEST(StripTags, KeepsEveryOtherByteValue) {

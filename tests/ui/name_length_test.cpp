@@ -44,10 +44,14 @@ class NameLengthTest : public QObject {
       bool over;
     };
     const QString q3Max = "^1" + QString(33, 'q');                // tags count in a Quake III engine name
-    const QString samMax = "^cff0000" + QString(25, 's') + "^r";  // they do not in a Serious Sam one
+    const QString samMax = "^cff0000" + QString(26, 's') + "^r";  // they do not in a Serious Sam one
     const std::vector<Step> steps = {
-        {0, false, samMax, "25/25 characters", false},
-        {0, false, samMax + "s", "26/25 characters", true},
+        {0, false, samMax, "26/26 characters", false},
+        {0, false, samMax + "s", "27/26 characters", true},
+        // Counted as the game's name box counts them.
+        {0, false, "^^Hat", "4/26 characters", false},
+        {0, false, "^xHat^", "6/26 characters", false},
+        {0, false, "^f5Fast", "3/26 characters", false},
         {0, true, QString(256, 't'), "256/256 bytes", false},
         {0, true, QString(257, 't'), "257/256 bytes", true},
         {1, false, q3Max, "35/35 bytes", false},
@@ -72,7 +76,7 @@ class NameLengthTest : public QObject {
     // Loading a text shows its length at once, against the limit of its kind.
     ShowPage(*w, 0);
     ClickItem(w->RadioSamPlayer, 0);
-    QCOMPARE(length->text(), QString("6/25 characters"));  // ^cff0000Red^rSam
+    QCOMPARE(length->text(), QString("6/26 characters"));  // ^cff0000Red^rSam
     QVERIFY(!tooLong->isVisible());
     Pick(w->ComboTalkAction, "QELT Talk Hello");
     QCOMPARE(length->text(), QString("5/256 bytes"));

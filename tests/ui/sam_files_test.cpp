@@ -1,13 +1,16 @@
 // Serious Sam's files as a player meets them in the window: whatever the game
 // reads opens, whatever the program writes opens again, and the length and
 // the preview count and colour as the game does.
+#include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 
 #include "tests/ui/game_tree.h"
+#include "ui/preview_panel.h"
 
 using namespace vexlor;
 using namespace vexlor::testing;
@@ -114,6 +117,34 @@ class SamFilesTest : public QObject {
              qPrintable(tree.Dialog().errors.first()));
     QCOMPARE(tree.Bytes("games/tfe/Players/Player3.plr"), before);
     QVERIFY(!Exists(tree.Path("games/tfe/Players/Player3.plr_Backup")));
+  }
+
+  // The game prints a chat message after "^o^cFFFFFF": drawn as the game
+  // draws it, an untagged talk text is white, a name light blue.
+  void theEnginePreviewDrawsATalkTextWhite() {
+    GameTree tree;
+    tree.settings["EnginePreview"] = "1";
+    auto w = tree.Open();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(w->CheckConfigEnginePreview->isChecked());
+    auto count = [&](const QColor& color) {
+      const QImage shot = w->PanelView->Snapshot();
+      int n = 0;
+      for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) n += shot.pixelColor(x, y) == color;
+      return n;
+    };
+    const QColor white(255, 255, 255);
+    const QColor console(0x64, 0xB4, 0xFF);
+    ClickItem(w->RadioSamPlayer, 0);  // ^cff0000Red^rSam
+    QTRY_VERIFY_WITH_TIMEOUT(count(console) > 20, 2000);
+    QCOMPARE(count(white), 0);
+    Pick(w->ComboTalkAction, "QELT Talk Hello");
+    QTRY_VERIFY_WITH_TIMEOUT(count(white) > 20, 2000);
+    QCOMPARE(count(console), 0);
+    Type(*w, "^rBlue");  // a reset goes back to the console's colour
+    QTRY_VERIFY_WITH_TIMEOUT(count(console) > 20, 2000);
+    QVERIFY(count(white) > 20);
   }
 };
 
