@@ -11,7 +11,10 @@ PreparedCopy::PreparedCopy(const std::string& source, const std::string& destina
     : in_(std::make_unique<InputFile>(source)),
       // The copy goes to a temporary file first, so a failed copy leaves an
       // earlier destination as it was; a short write raises an IoError.
-      out_(std::make_unique<AtomicFileWriter>(destination)) {}
+      out_(std::make_unique<AtomicFileWriter>(destination)) {
+  // No easier to read than its source: a private file gets a private copy.
+  out_->KeepAccessOf(*in_);
+}
 
 PreparedCopy::PreparedCopy(PreparedCopy&&) noexcept = default;
 PreparedCopy& PreparedCopy::operator=(PreparedCopy&&) noexcept = default;

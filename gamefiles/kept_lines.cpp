@@ -23,7 +23,7 @@ void UnitFiles::RequireKeptLines(LinesKind kind, const char* what, const std::st
 
 void UnitFiles::StartLinesRead(LinesKind kind, const std::string& path) {
   linesKind = kind;
-  linesSource = {path, false, {}};
+  linesSource = {path, false, {}, LinkDestination(path)};
   linesFileSize = 0;
   OtherLines.clear();
   std::vector<LineEnd>().swap(OtherLineEnds);

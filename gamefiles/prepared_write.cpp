@@ -15,18 +15,24 @@ PreparedWrite::PreparedWrite(PreparedWrite&&) noexcept = default;
 PreparedWrite& PreparedWrite::operator=(PreparedWrite&&) noexcept = default;
 PreparedWrite::~PreparedWrite() = default;
 
-bool PreparedWrite::Changed() const {
-  const FileChange change = ChangeSince(path_, kept_->stamp);
-  if (change == FileChange::Relinked)
+bool PreparedWrite::Changed() {
+  look_ = StampOf(path_);
+  if (look_ == kept_->stamp) return false;
+  if (ChangeSince(path_, kept_->stamp, kept_->through) == FileChange::Relinked)
     ThrowIoError("Cannot write " + Quoted(path_),
                  "it has been replaced by a link to another file since it was read");
-  return change == FileChange::Changed;
+  return true;
 }
 
-void PreparedWrite::Commit() {
-  emit_(*out_);
-  kept_->stamp = out_->Commit();
+bool PreparedWrite::Commit() {
+  if (!emitted_) emit_(*out_);
+  emitted_ = true;
+  AtomicFileWriter& file = out_->Finish();
+  if (!file.CommitIf(look_)) return false;
+  kept_->stamp = file.Written();
+  kept_->through = LinkDestination(path_);
   out_.reset();
+  return true;
 }
 
 void PreparedWrite::PutBack(std::string_view content, bool asRead) {
@@ -35,13 +41,15 @@ void PreparedWrite::PutBack(std::string_view content, bool asRead) {
 }
 
 bool UnitFiles::CommitAfter(PreparedWrite& write, const BeforeWrite& before) {
-  const bool changed = write.Changed();
-  if (!before) {
-    if (changed) ThrowIoError("Cannot write " + Quoted(write.Path()), "it has changed since it was read");
-  } else if (!before(write.Path(), changed)) {
-    return false;
-  }
-  write.Commit();
+  // Asked again when the file changes after the step ran.
+  do {
+    const bool changed = write.Changed();
+    if (!before) {
+      if (changed) ThrowIoError("Cannot write " + Quoted(write.Path()), "it has changed since it was read");
+    } else if (!before(write.Path(), changed)) {
+      return false;
+    }
+  } while (!write.Commit());
   return true;
 }
 

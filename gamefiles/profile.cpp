@@ -57,25 +57,31 @@ bool UnitFiles::ReadPlayerFile(const std::string& path, std::string& name) {
     ProfileHeader.HeadWord = ReadLe32(header);
     ProfileHeader.NameLength = ReadLe32(header + 4);
     if (ProfileHeader.NameLength >= kNameLimit) {
-      profileSource = {path, false, stamp};
+      profileSource = {path, false, stamp, LinkDestination(path)};
       profileRefusal = "the name length in its header (" + std::to_string(ProfileHeader.NameLength) +
                        ") is not that of a player profile";
       return false;
     }
 
+    // Every size comes from the one look above: a file that grew or shrank
+    // since is refused, never read with sizes that do not fit together.
+    const std::string what = "Cannot read " + Quoted(path);
+    if (ProfileHeader.NameLength > size - kHeaderSize) ThrowIoError(what, "unexpected end of file");
     std::string stored(ProfileHeader.NameLength, '\0');
     file.ReadExact(stored.data(), stored.size());
     std::string tail(static_cast<std::size_t>(size - kHeaderSize - ProfileHeader.NameLength), '\0');
     file.ReadExact(tail.data(), tail.size());
+    char more;
+    if (file.ReadSome(&more, 1) != 0) ThrowIoError(what, "the file changed while it was read");
 
     ProfileTail = std::move(tail);
-    profileSource = {path, true, stamp};
+    profileSource = {path, true, stamp, LinkDestination(path)};
     profileRefusal.clear();
     name = std::move(stored);
     return true;
   } catch (const IoError&) {
     // What is kept now does not all come from this file: never write it back there.
-    profileSource = {path, false, {}};
+    profileSource = {path, false, {}, {}};
     throw;
   }
 }

@@ -106,7 +106,7 @@ bool SavePlan::Run(UnitFiles& files, const SaveQuestions& questions) const {
   // Which files changed since they were read (a file now behind a link to
   // another one is refused here), then the questions about them.
   std::vector<bool> changed;
-  for (const PreparedWrite& write : writes) changed.push_back(write.Changed());
+  for (PreparedWrite& write : writes) changed.push_back(write.Changed());
   for (std::size_t i = 0; i < writes.size(); ++i) {
     if (!changed[i]) continue;
     if (!questions.overwriteChanged)
@@ -125,21 +125,43 @@ bool SavePlan::Run(UnitFiles& files, const SaveQuestions& questions) const {
     for (std::size_t i = 0; i < writes.size(); ++i)
       if (FileExists(writes[i].Path())) before[i] = ReadWholeFile(writes[i].Path());
 
+  // Puts back the files written before file `i`; what could not be put back
+  // is added to `message`.
+  auto putBackBefore = [&](std::size_t i, std::string& message) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (!before[j]) continue;
+      try {
+        writes[j].PutBack(*before[j], !changed[j]);
+      } catch (const IoError& putBack) {
+        message += "; " + Quoted(writes[j].Path()) + " was written and could not be put back (" +
+                   putBack.what() + ")";
+      }
+    }
+  };
   for (PreparedCopy& backup : backups) backup.Commit();
   for (std::size_t i = 0; i < writes.size(); ++i) {
     try {
-      writes[i].Commit();
+      // Each file is replaced only while it is as its question (or look)
+      // found it: one that changed since is asked about again, and gets a
+      // backup of what it holds now.
+      while (!writes[i].Commit()) {
+        if (!writes[i].Changed()) continue;
+        changed[i] = true;
+        if (!questions.overwriteChanged)
+          ThrowIoError("Cannot write " + Quoted(writes[i].Path()), "it has changed since it was read");
+        if (!questions.overwriteChanged(writes[i].Path())) {
+          std::string unused;
+          putBackBefore(i, unused);
+          if (!unused.empty())
+            throw IoError("Nothing more was saved: " + Quoted(writes[i].Path()) +
+                          " has changed since it was read" + unused);
+          return false;
+        }
+        if (questions.makeBackups) PreparedCopy(writes[i].Path(), BackupPath(writes[i].Path())).Commit();
+      }
     } catch (const IoError& error) {
       std::string message = error.what();
-      for (std::size_t j = 0; j < i; ++j) {
-        if (!before[j]) continue;
-        try {
-          writes[j].PutBack(*before[j], !changed[j]);
-        } catch (const IoError& putBack) {
-          message += "; " + Quoted(writes[j].Path()) + " was written and could not be put back (" +
-                     putBack.what() + ")";
-        }
-      }
+      putBackBefore(i, message);
       throw IoError(message);
     }
   }

@@ -61,11 +61,10 @@ TextFileWriter& TextFileWriter::WriteThrough(std::string_view bytes) {
   return *this;
 }
 
-FileStamp TextFileWriter::Commit() {
+AtomicFileWriter& TextFileWriter::Finish() {
   file_.Write(buffer_);
   buffer_.clear();
-  file_.Commit();
-  return file_.Written();
+  return file_;
 }
 
 const char* LineBreakIn(std::string_view value) {

@@ -89,9 +89,8 @@ class TextFileWriter {
     buffer_ += bytes;
     return *this;
   }
-  // Writes what is left and puts the file in place (AtomicFileWriter::Commit);
-  // returns the written file's stamp.
-  FileStamp Commit();
+  // Writes what is left; the file, ready to be put in place.
+  AtomicFileWriter& Finish();
 
  private:
   TextFileWriter& WriteThrough(std::string_view bytes);

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,15 +64,19 @@ struct TControl {
 
 // Where a kept state came from.
 struct KeptSource {
-  std::string path;  // the path the reader was given
-  bool ok = false;   // the read ran to its end and returned true
-  FileStamp stamp;   // the file as it was read (or as written since)
+  std::string path;     // the path the reader was given
+  bool ok = false;      // the read ran to its end and returned true
+  FileStamp stamp;      // the file as it was read (or as written since)
+  std::string through;  // the file a link at `path` led to then (LinkDestination)
 };
 
-// The step a writer runs after its checks passed, right before it writes
+// The step a writer runs after its checks passed, right before it replaces
 // `path`: `changed` tells that the file is no longer the one read (rewritten,
-// replaced or removed since). Returning false stops the write; nothing is
-// written. Without such a step, a changed file is refused with an IoError.
+// replaced or removed since, by anyone). Returning false stops the write;
+// nothing is written. Without such a step, a changed file is refused with an
+// IoError. The writer looks again right before the replacement (see
+// AtomicFileWriter::CommitIf): a file that changed after the step ran gets
+// the step again, with `changed` true.
 using BeforeWrite = std::function<bool(const std::string& path, bool changed)>;
 
 // A write whose checks have passed and whose target is open for writing.
@@ -85,11 +90,14 @@ class PreparedWrite {
   const std::string& Path() const { return path_; }
   // Whether the file is no longer the one read (rewritten, replaced or
   // removed since); one that now leads through a link to another file is
-  // refused with an IoError.
-  bool Changed() const;
-  // Writes the content, puts the file in place and records the written file
-  // as the one the kept parts now stand for.
-  void Commit();
+  // refused with an IoError. The file as this look saw it is what Commit()
+  // may replace.
+  bool Changed();
+  // Writes the content and puts the file in place, while it is still as the
+  // last Changed() saw it; records the written file as the one the kept
+  // parts now stand for. False, with nothing replaced, when the file changed
+  // after that look: then Changed() (and the question) comes again.
+  bool Commit();
   // After Commit(): puts `content`, the file's content before, back in its
   // place. `asRead` tells that content was the file read: the kept parts then
   // stand for the file again; otherwise it counts as changed since the read.
@@ -104,6 +112,8 @@ class PreparedWrite {
   KeptSource* kept_;
   std::unique_ptr<TextFileWriter> out_;
   Emit emit_;
+  std::optional<FileStamp> look_;  // the file as Changed() saw it last
+  bool emitted_ = false;
 };
 
 // Which reader filled OtherLines last.
@@ -114,7 +124,8 @@ enum class LinesKind { None, Controls, Config };
 std::string StripLabel(std::string_view label, std::string_view text);
 
 // Copies a file byte for byte in 1024-byte blocks, through a temporary file,
-// so a failed copy leaves an earlier destination intact.
+// so a failed copy leaves an earlier destination intact. The copy gets the
+// source's permissions (and, where the user may, its owner and group).
 void CopyBinaryFile(const std::string& source, const std::string& destination);
 
 // A CopyBinaryFile whose source is open for reading and whose destination is

@@ -57,10 +57,14 @@ FileStamp WriteFileAtomically(const std::string& path, std::string_view content)
   return writer.Written();
 }
 
-FileChange ChangeSince(const std::string& path, const FileStamp& read) {
+FileChange ChangeSince(const std::string& path, const FileStamp& read, const std::string& readThrough) {
   const std::optional<FileStamp> now = StampOf(path);
-  if (now && !now->SameFile(read) && IsLink(path)) return FileChange::Relinked;
-  return now && *now == read ? FileChange::None : FileChange::Changed;
+  if (now && *now == read) return FileChange::None;
+  // Another file under the name the path led to is a changed file; a link
+  // that leads to another name now is not the file read at all.
+  if (now && !now->SameFile(read) && IsLink(path) && LinkDestination(path) != readThrough)
+    return FileChange::Relinked;
+  return FileChange::Changed;
 }
 
 std::string TempNamePrefix(std::string_view targetName) {
@@ -72,22 +76,34 @@ std::string TempNamePrefix(std::string_view targetName) {
   return prefix;
 }
 
-bool ParseTempName(std::string_view name, std::string_view prefix, std::uint64_t& pid) {
-  // <prefix><digits>-<6 letters or digits>.tmp
+bool ParseTempName(std::string_view name, std::string_view prefix, std::uint64_t& pid,
+                   std::string_view ending) {
+  // <prefix><digits>-<6 letters or digits><ending>
   if (name.substr(0, prefix.size()) != prefix) return false;
   name.remove_prefix(prefix.size());
   std::size_t digits = 0;
   std::uint64_t value = 0;
   while (digits < name.size() && digits < 10 && name[digits] >= '0' && name[digits] <= '9')
     value = value * 10 + static_cast<std::uint64_t>(name[digits++] - '0');
-  if (digits == 0 || name.size() != digits + 1 + 6 + 4 || name[digits] != '-') return false;
+  if (digits == 0 || name.size() != digits + 1 + 6 + ending.size() || name[digits] != '-') return false;
   for (const char c : name.substr(digits + 1, 6)) {
     const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     if (!alnum) return false;
   }
-  if (name.substr(digits + 7) != ".tmp") return false;
+  if (name.substr(digits + 7) != ending) return false;
   pid = value;
   return true;
+}
+
+bool ParseLeftoverTempName(std::string_view name, std::string_view targetName, std::uint64_t& pid) {
+  const std::string prefix = TempNamePrefix(targetName);
+  if (ParseTempName(name, prefix, pid)) return true;
+  // A longer name that starts with the target's: ".<target name><more>.vexlor-".
+  const std::string_view stem = std::string_view(prefix).substr(0, prefix.size() - 8);
+  if (name.substr(0, stem.size()) != stem) return false;
+  const std::size_t marker = name.rfind(".vexlor-");
+  if (marker == std::string_view::npos || marker <= stem.size()) return false;
+  return ParseTempName(name, name.substr(0, marker + 8), pid);
 }
 
 }  // namespace vexlor

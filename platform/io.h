@@ -8,17 +8,28 @@
 //
 // Writers never touch the target until the whole new content is safely on
 // disk: they write a temporary file in the same folder and replace the target
-// with it only after the write, flush and sync succeeded. Where that rename
-// would change the file itself (a folder the user may not write, a file with
-// more than one name, a file owned by someone else) they write the file in
-// place instead, as the last step, and put the old content back when that
-// write fails.
+// with it only after the write, flush and sync succeeded. The replacement
+// keeps the file's permissions, owner and group (where the user may set
+// them) and its "user." extended attributes. Where that rename would change
+// the file itself (a folder the user may not write, a file with more than one
+// name, a file owned by someone else, a group the user may not give) they
+// write the file in place instead, as the last step: a complete copy of the
+// old content is kept in a hidden file beside it until that write is done,
+// and the old content is put back when the write fails.
 //
-// Temporary files are named ".<target name>.vexlor-<process id>-<random>.tmp"
-// and held locked (on Windows: open without sharing) while they are written.
-// Each write first removes its target's temporary files that a crash left
-// behind: those nobody holds and whose writer has ended (or that are older
-// than a minute, when the process id has been reused).
+// A writer can be told which file it expects to replace (CommitIf): it looks
+// again right before the replacement, holding the target locked meanwhile
+// (on POSIX systems an advisory lock that every writer of this program
+// takes), and replaces nothing when the file changed after that stamp.
+//
+// Temporary files are named ".<target name>.vexlor-<process id>-<random>.tmp",
+// the copies of old content ".<target name>.vexlor-<process id>-<random>.old";
+// both are held locked (on Windows: open without sharing) while they are in
+// use. Each write first deals with what a crash left behind, nobody holds and
+// whose writer has ended (or that is older than a minute, when the process id
+// has been reused): the temporary files of its target and of files named
+// after it (its backup) are removed, and a copy of old content is put back
+// into the target it was taken from.
 #pragma once
 
 #include <cstddef>
@@ -77,7 +88,14 @@ enum class FileChange {
   Changed,   // rewritten, replaced or removed since
   Relinked,  // now a link that leads to another file
 };
-FileChange ChangeSince(const std::string& path, const FileStamp& read);
+// `readThrough` is the file name the path led to when it was read (see
+// ResolvedPath); empty when the path was no link then. Relinked means the
+// path now leads through a link to another name; a file replaced under the
+// same name (also the destination of a link) is Changed.
+FileChange ChangeSince(const std::string& path, const FileStamp& read, const std::string& readThrough = {});
+// The name of the file a path leads to through links; empty when the path
+// itself is no link or leads nowhere.
+std::string LinkDestination(const std::string& path);
 
 // A file opened for reading only, in binary mode.
 class InputFile {
@@ -97,6 +115,7 @@ class InputFile {
   void ReadExact(char* buffer, std::size_t count);
 
  private:
+  friend class AtomicFileWriter;
   std::string path_;
   void* handle_ = nullptr;
 };
@@ -120,21 +139,31 @@ class AtomicFileWriter {
 
   void Write(const char* data, std::size_t count);
   void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
-  // Flushes and syncs the temporary file, gives it the target's permissions
-  // and puts it in the target's place (or writes the target in place).
+  // Flushes and syncs the temporary file and puts it in the target's place
+  // (or writes the target in place).
   void Commit();
+  // As Commit, but only while the target is still the file `expected`
+  // describes (nothing: no file). Returns false when it is not: then nothing
+  // changed and the writer may try again with another stamp.
+  bool CommitIf(const std::optional<FileStamp>& expected);
+  // Gives the new file the permissions of `source` instead of the target's
+  // (and, where the user may, its owner and group): for copies. Call before
+  // Write.
+  void KeepAccessOf(InputFile& source);
   // The stamp of the file written, once Commit() returned.
   const FileStamp& Written() const { return written_; }
 
  private:
   void Discard() noexcept;
-  void CommitInPlace();
+  bool CommitInPlace(const std::optional<FileStamp>* expected);
+  bool CommitChecked(const std::optional<FileStamp>* expected);
 
   std::string target_;  // the file finally replaced (a link's destination)
   std::string shown_;   // the name the caller gave, for messages
   std::string temp_;
   void* handle_ = nullptr;
   bool committed_ = false;
+  bool synced_ = false;
   bool inPlace_ = false;  // the target itself is open in handle_
   std::string pending_;   // in place: the content, written at Commit()
   FileStamp written_;
@@ -148,7 +177,12 @@ FileStamp WriteFileAtomically(const std::string& path, std::string_view content)
 // prefix every temporary file of a target's name starts with, and whether
 // `name` is one of them, with the process id of its writer.
 std::string TempNamePrefix(std::string_view targetName);
-bool ParseTempName(std::string_view name, std::string_view prefix, std::uint64_t& pid);
+// `ending` is ".tmp" for a temporary file, ".old" for a copy of old content.
+bool ParseTempName(std::string_view name, std::string_view prefix, std::uint64_t& pid,
+                   std::string_view ending = ".tmp");
+// Whether `name` is a temporary file of `targetName` or of a file whose name
+// starts with it (its backup), with the process id of its writer.
+bool ParseLeftoverTempName(std::string_view name, std::string_view targetName, std::uint64_t& pid);
 // How old an unheld temporary file of a running process id must be before it
 // counts as left behind.
 inline constexpr int kStaleTempSeconds = 60;

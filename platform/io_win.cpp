@@ -247,7 +247,7 @@ void RemoveStaleTemps(const std::string& folder, const std::string& name) {
     if (targetThere && parsed.size() > 4 && parsed.compare(parsed.size() - 4, 4, ".old") == 0)
       parsed.replace(parsed.size() - 4, 4, ".tmp");
     if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-        !ParseTempName(parsed, prefix, pid))
+        !ParseLeftoverTempName(parsed, name, pid))
       continue;
     const bool old = ticks(now) > ticks(found.ftLastWriteTime) &&
                      ticks(now) - ticks(found.ftLastWriteTime) > kStaleTempSeconds * 10000000ull;
@@ -294,6 +294,15 @@ std::optional<FileStamp> StampOf(const std::string& path) {
 }
 
 bool IsLink(const std::string& path) { return !path.empty() && IsLinkEntry(path); }
+
+std::string LinkDestination(const std::string& path) {
+  if (!IsLink(path)) return {};
+  HANDLE file = OpenForInformation(path);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string destination = FinalPath(file);
+  ::CloseHandle(file);
+  return destination;
+}
 
 InputFile::InputFile(const std::string& path) : path_(path) {
   if (path.empty()) ThrowIoError("Cannot open a file without a name for reading", "");
@@ -469,12 +478,29 @@ void AtomicFileWriter::Write(const char* data, std::size_t count) {
   }
 }
 
-void AtomicFileWriter::CommitInPlace() {
+void AtomicFileWriter::KeepAccessOf(InputFile&) {
+  // A new file on Windows takes the security of its folder, as the file
+  // beside it did.
+  if (!handle_) ThrowIoError("Cannot write " + Quoted(shown_), "an earlier step of this write failed");
+}
+
+bool AtomicFileWriter::CommitInPlace(const std::optional<FileStamp>* expected) {
   const HANDLE file = Native(handle_);
   const std::string what = "Cannot write " + Quoted(shown_);
+  // Open without write or delete sharing, the file cannot change under this
+  // handle: the last look holds until the write is done.
+  if (expected) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    const std::optional<FileStamp> named = StampOf(shown_);
+    if (!::GetFileInformationByHandle(file, &info) || !*expected || StampFrom(info) != **expected || !named ||
+        !named->SameFile(StampFrom(info)))
+      return false;
+  }
   // The old content, put back when the new one cannot be written whole.
   std::string old;
   char block[65536];
+  LARGE_INTEGER start{};
+  ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
   for (DWORD got = 0;; old.append(block, got)) {
     if (!::ReadFile(file, block, sizeof block, &got, nullptr)) {
       const DWORD error = ::GetLastError();
@@ -483,15 +509,22 @@ void AtomicFileWriter::CommitInPlace() {
     }
     if (got == 0) break;
   }
+  bool touched = false;
   auto fail = [&](DWORD error) {
-    if (WriteFromStart(file, old) == ERROR_SUCCESS && SetLength(file, old.size()) == ERROR_SUCCESS)
-      ::FlushFileBuffers(file);
+    std::string reason = SystemText(error);
+    if (touched) {
+      if (WriteFromStart(file, old) == ERROR_SUCCESS && SetLength(file, old.size()) == ERROR_SUCCESS)
+        ::FlushFileBuffers(file);
+      else
+        reason += "; the file could not be restored and may be damaged";
+    }
     Discard();
-    ThrowSystemError(what, static_cast<int>(error));
+    ThrowIoError(what, reason);
   };
   // Claim the room first, so a full disk stops the write before it begins.
   if (pending_.size() > old.size())
     if (const DWORD error = SetLength(file, pending_.size()); error != ERROR_SUCCESS) fail(error);
+  touched = true;
   if (const DWORD error = WriteFromStart(file, pending_); error != ERROR_SUCCESS) fail(error);
   if (const DWORD error = SetLength(file, pending_.size()); error != ERROR_SUCCESS) fail(error);
   if (!::FlushFileBuffers(file)) fail(::GetLastError());
@@ -499,16 +532,31 @@ void AtomicFileWriter::CommitInPlace() {
   committed_ = true;
   if (!::CloseHandle(file)) VEXLOR_THROW_LAST(what);
   if (const auto stamp = StampOf(target_)) written_ = *stamp;
+  return true;
 }
 
-void AtomicFileWriter::Commit() {
+void AtomicFileWriter::Commit() { CommitChecked(nullptr); }
+
+bool AtomicFileWriter::CommitIf(const std::optional<FileStamp>& expected) { return CommitChecked(&expected); }
+
+bool AtomicFileWriter::CommitChecked(const std::optional<FileStamp>* expected) {
   if (!handle_) ThrowIoError("Cannot write " + Quoted(shown_), "an earlier step of this write failed");
-  if (inPlace_) return CommitInPlace();
-  if (!::FlushFileBuffers(Native(handle_))) {
-    const DWORD error = ::GetLastError();
-    Discard();
-    ThrowSystemError("Cannot write " + Quoted(shown_), static_cast<int>(error));
+  if (inPlace_) return CommitInPlace(expected);
+  if (!synced_) {
+    if (!::FlushFileBuffers(Native(handle_))) {
+      const DWORD error = ::GetLastError();
+      Discard();
+      ThrowSystemError("Cannot write " + Quoted(shown_), static_cast<int>(error));
+    }
+    synced_ = true;
   }
+  // The last look, right before the replacement.
+  if (expected && StampOf(shown_) != *expected) return false;
+  // Fresh, and of a running process, the closed temporary file is no
+  // leftover to another copy's clean-up until it has the target's name.
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  ::SetFileTime(Native(handle_), nullptr, nullptr, &now);
   const HANDLE file = Native(handle_);
   handle_ = nullptr;
   if (!::CloseHandle(file)) {
@@ -547,7 +595,7 @@ void AtomicFileWriter::Commit() {
     temp_.clear();
     committed_ = true;
     if (const auto stamp = StampOf(target_)) written_ = *stamp;
-    return;
+    return true;
   }
   const std::string what = "Cannot replace " + Quoted(shown_);
   if (existed && AttributesOf(target_) == kNoAttributes) {

@@ -13,13 +13,47 @@ namespace {
 // A settings file is a few hundred bytes; anything far larger is not one.
 constexpr std::uint64_t kMaxSettingsFileSize = 4u << 20;
 
-// The text of an existing settings file; raises IoError when it cannot be
-// read or is too large for a settings file.
-std::string ReadSettingsText(const std::string& path) {
+// The text of an existing settings file and its stamp; raises IoError when
+// it cannot be read or is too large for a settings file.
+std::string ReadSettingsText(const std::string& path, std::optional<FileStamp>* stamp = nullptr) {
   InputFile file(path);
-  if (file.Size() > kMaxSettingsFileSize)
+  const FileStamp opened = file.Stamp();
+  if (opened.size > kMaxSettingsFileSize)
     ThrowIoError("Cannot read " + Quoted(path), "the file is too large for a settings file");
-  return ReadWholeFile(file);
+  std::string text = ReadWholeFile(file);
+  if (stamp) *stamp = opened;
+  return text;
+}
+
+// The keys of section "Editor", in the order they are written.
+constexpr const char* kKeys[] = {"SamTSEPath",     "SamTFEPath", "Q3APath",      "Q3TAPath",  "RtCWPath",
+                                 "LastOpenPath",   "SamGame",    "FlashBack",    "ColorBack", "AddColor",
+                                 "AddFlash",       "AddTrans",   "Fade1",        "Fade2",     "LastPage",
+                                 "ActiveDblClick", "MakeBackup", "EnginePreview"};
+
+// Every key of `v`, as the file holds them.
+IniFile KeysOf(const SettingsValues& v) {
+  IniFile ini;
+  const char* s = kSettingsSection;
+  ini.Set(s, "SamTSEPath", v.firstEncounterPath);
+  ini.Set(s, "SamTFEPath", v.secondEncounterPath);
+  ini.Set(s, "Q3APath", v.q3aPath);
+  ini.Set(s, "Q3TAPath", v.q3taPath);
+  ini.Set(s, "RtCWPath", v.rtcwPath);
+  ini.Set(s, "LastOpenPath", v.lastOpenPath);
+  ini.SetInt(s, "SamGame", v.samGame);
+  ini.SetInt(s, "FlashBack", v.flashBack);
+  ini.SetInt(s, "ColorBack", v.colorBack);
+  ini.Set(s, "AddColor", v.addColor);
+  ini.Set(s, "AddFlash", v.addFlash);
+  ini.Set(s, "AddTrans", v.addTrans);
+  ini.SetInt(s, "Fade1", v.fade1);
+  ini.SetInt(s, "Fade2", v.fade2);
+  ini.SetInt(s, "LastPage", v.lastPage);
+  ini.SetBool(s, "ActiveDblClick", v.activeDblClick);
+  ini.SetBool(s, "MakeBackup", v.makeBackup);
+  ini.SetBool(s, "EnginePreview", v.enginePreview);
+  return ini;
 }
 
 }  // namespace
@@ -43,8 +77,10 @@ std::string GameFolderFromRegistry(GameFolder game, const MachineStringReader& r
 }
 
 SettingsValues ReadSettingsValues(const std::string& iniPath, const MachineStringReader& readRegistry,
-                                  const WindowsPathMapper& mapPath) {
-  const IniFile ini(FileExists(iniPath) ? ReadSettingsText(iniPath) : std::string());
+                                  const WindowsPathMapper& mapPath, SettingsFileState* state) {
+  std::optional<FileStamp> stamp;
+  const std::string text = FileExists(iniPath) ? ReadSettingsText(iniPath, &stamp) : std::string();
+  const IniFile ini(text);
   const char* s = kSettingsSection;
   SettingsValues v;
   const MachineStringReader machine = readRegistry ? readRegistry : OpenMachineStringReader();
@@ -72,41 +108,47 @@ SettingsValues ReadSettingsValues(const std::string& iniPath, const MachineStrin
   v.lastPage = ini.GetInt(s, "LastPage", kInfoPageIndex);
   v.enginePreview = ini.GetBool(s, "EnginePreview", false);  // older files lack it
   if (v.lastPage < 0 || v.lastPage >= kPageCount) v.lastPage = kInfoPageIndex;
+  if (state) *state = {text, stamp, LinkDestination(iniPath), v};
   return v;
 }
 
-void WriteSettingsValues(const std::string& iniPath, const SettingsValues& v) {
-  std::string text;
-  if (FileExists(iniPath)) {
-    // The other lines of an existing file are kept, so a file that cannot be
-    // read is not replaced.
-    text = ReadSettingsText(iniPath);
-  } else {
-    const std::size_t cut = iniPath.find_last_of(kPathSeparator);
-    if (cut != std::string::npos && cut > 0 && !FolderExists(iniPath.substr(0, cut)))
-      CreateFolders(iniPath.substr(0, cut));
-  }
-  IniFile ini(text);
+void WriteSettingsValues(const std::string& iniPath, const SettingsValues& v, const SettingsFileState* read) {
   const char* s = kSettingsSection;
-  ini.Set(s, "SamTSEPath", v.firstEncounterPath);
-  ini.Set(s, "SamTFEPath", v.secondEncounterPath);
-  ini.Set(s, "Q3APath", v.q3aPath);
-  ini.Set(s, "Q3TAPath", v.q3taPath);
-  ini.Set(s, "RtCWPath", v.rtcwPath);
-  ini.Set(s, "LastOpenPath", v.lastOpenPath);
-  ini.SetInt(s, "SamGame", v.samGame);
-  ini.SetInt(s, "FlashBack", v.flashBack);
-  ini.SetInt(s, "ColorBack", v.colorBack);
-  ini.Set(s, "AddColor", v.addColor);
-  ini.Set(s, "AddFlash", v.addFlash);
-  ini.Set(s, "AddTrans", v.addTrans);
-  ini.SetInt(s, "Fade1", v.fade1);
-  ini.SetInt(s, "Fade2", v.fade2);
-  ini.SetInt(s, "LastPage", v.lastPage);
-  ini.SetBool(s, "ActiveDblClick", v.activeDblClick);
-  ini.SetBool(s, "MakeBackup", v.makeBackup);
-  ini.SetBool(s, "EnginePreview", v.enginePreview);
-  WriteFileAtomically(iniPath, ini.Text());
+  const IniFile mine = KeysOf(v);
+  const IniFile started = read ? KeysOf(read->values) : IniFile();
+  const IniFile was(read ? read->text : std::string());
+  // Another writer may replace the file between the read below and the
+  // replacement: then it is read and merged again.
+  for (int attempt = 0;; ++attempt) {
+    std::string text;
+    std::optional<FileStamp> stamp;
+    if (FileExists(iniPath)) {
+      // The other lines of an existing file are kept, so a file that cannot
+      // be read is not replaced.
+      text = ReadSettingsText(iniPath, &stamp);
+    } else {
+      const std::size_t cut = iniPath.find_last_of(kPathSeparator);
+      if (cut != std::string::npos && cut > 0 && !FolderExists(iniPath.substr(0, cut)))
+        CreateFolders(iniPath.substr(0, cut));
+    }
+    if (read && IsLink(iniPath) && LinkDestination(iniPath) != read->through)
+      ThrowIoError("Cannot write " + Quoted(iniPath),
+                   "it has been replaced by a link to another file since it was read");
+    IniFile ini(text);
+    for (const char* key : kKeys) {
+      const std::optional<std::string> value = mine.Get(s, key);
+      // Changed in the file by someone else, and not by this program: theirs.
+      if (read && read->stamp != stamp && value == started.Get(s, key) && ini.Get(s, key) != was.Get(s, key))
+        continue;
+      ini.Set(s, key, *value);
+    }
+    AtomicFileWriter out(iniPath);
+    out.Write(ini.Text());
+    if (out.CommitIf(stamp)) return;
+    if (attempt == 100)
+      ThrowIoError("Cannot write " + Quoted(iniPath),
+                   "another program keeps changing it while it is written");
+  }
 }
 
 }  // namespace vexlor

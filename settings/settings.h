@@ -4,9 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "discovery/games.h"
+#include "platform/io.h"
 
 namespace vexlor {
 
@@ -43,6 +45,16 @@ struct SettingsValues {
   bool operator==(const SettingsValues&) const = default;
 };
 
+// The settings file as the program read it at start: what the write at
+// close compares the file with, so that a change someone else made to it
+// meanwhile (another copy of the program, the player's editor) is kept.
+struct SettingsFileState {
+  std::string text;                // the file's text ("" when there was none)
+  std::optional<FileStamp> stamp;  // nothing when there was no file
+  std::string through;             // the file a link there led to (LinkDestination)
+  SettingsValues values;           // the values the program started with
+};
+
 // The registry read: (key path, value name) -> text, as ReadMachineString.
 using MachineStringReader = std::function<std::string(const std::string&, const std::string&)>;
 // Turns a Windows folder from the registry into a folder of this system, as
@@ -60,16 +72,26 @@ std::string SettingsFilePath(const std::string& appDir);
 // "Players" and the separator; a "LastPage" outside 0 to 4 gives the "Info"
 // page. Raises IoError when the file is there but cannot be read, or is far
 // too large for a settings file: values written back then would replace the
-// player's settings with defaults.
+// player's settings with defaults. `state`, when given, receives the file as
+// read (its `values` are the values returned; a caller that changes them at
+// start sets them again).
 SettingsValues ReadSettingsValues(const std::string& iniPath,
                                   const MachineStringReader& readRegistry = nullptr,
-                                  const WindowsPathMapper& mapPath = nullptr);
+                                  const WindowsPathMapper& mapPath = nullptr,
+                                  SettingsFileState* state = nullptr);
 
 // Writes all eighteen keys into section "Editor", keeping every other line
 // of the file as it is. Creates the file, and its folder, when missing.
 // Raises IoError when the file cannot be written; the old file then stays
 // unchanged.
-void WriteSettingsValues(const std::string& iniPath, const SettingsValues& values);
+//
+// With `read` (the file as read at start), a key whose value someone else
+// changed in the file since is kept as they wrote it, unless `values`
+// changes it too; the file is read again right before it is replaced, and
+// replaced only while it is still as read then (else merged again). A file
+// that has become a link to another file since is refused.
+void WriteSettingsValues(const std::string& iniPath, const SettingsValues& values,
+                         const SettingsFileState* read = nullptr);
 
 // The folder of a game as its installer recorded it: "Path" or "INSTALLPATH"
 // followed by one separator (added without looking at the value's end), or

@@ -708,13 +708,15 @@ void TFormVexlor::LoadSettings() {
   SettingsValues v;
   std::exception_ptr unread;
   try {
-    v = ReadSettingsValues(settingsKept_ ? std::string() : settingsPath_, readRegistry, environment_.mapPath);
+    v = ReadSettingsValues(settingsKept_ ? std::string() : settingsPath_, readRegistry, environment_.mapPath,
+                           &settingsRead_);
   } catch (const IoError&) {
     unread = std::current_exception();
     settingsKept_ = true;
     v = ReadSettingsValues({}, readRegistry, environment_.mapPath);
   }
   const GameSet empty = NoteGameFolderOrigins(v, fromRegistry);
+  settingsRead_.values = v;
   EditConfigPathSSTFE->setText(PathToQString(v.firstEncounterPath));
   EditConfigPathSSTSE->setText(PathToQString(v.secondEncounterPath));
   EditConfigQ3APath->setText(PathToQString(v.q3aPath));
@@ -774,7 +776,7 @@ void TFormVexlor::SaveSettings() {
   v.makeBackup = CheckConfigBackup->isChecked();
   v.enginePreview = CheckConfigEnginePreview->isChecked();
   v.lastPage = PageMenu->ActivePageIndex();
-  WriteSettingsValues(settingsPath_, v);
+  WriteSettingsValues(settingsPath_, v, &settingsRead_);
 }
 
 void TFormVexlor::FreeSwatches() {

@@ -320,7 +320,8 @@ class TFormVexlor : public QWidget {
   TFormVexlorEnvironment environment_;
   std::string home_;
   std::string settingsPath_;
-  bool settingsKept_ = false;  // the settings could not be read: nothing is written back
+  SettingsFileState settingsRead_;  // the settings file as read at start
+  bool settingsKept_ = false;       // the settings could not be read: nothing is written back
   bool closed_ = false;
   bool surfaceBound_ = false;
   QElapsedTimer lastTick_;  // since the last tick of the preview timer

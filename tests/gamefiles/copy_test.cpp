@@ -1,3 +1,8 @@
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <string>
 
@@ -96,6 +101,44 @@ TEST(CopyBinaryFile, ABackupInAFolderItMayNotWriteIntoIsWrittenInPlaceOrRefused)
             (std::set<std::string>{"Player0.plr", "Player0.plr_Backup", "Player1.plr"}));
 }
 
+#endif  // !_WIN32
+
+#ifndef _WIN32
+// A backup is no easier to read than its file: it keeps the file's
+// permissions, and its owner and group where the user may give them (root),
+// also when it replaces an earlier backup that everyone could read.
+TEST(CopyBinaryFile, APrivateFileGetsAPrivateBackup) {
+  ScratchDir dir;
+  std::filesystem::permissions(dir.Root(), std::filesystem::perms(0777));
+  const std::string file = dir.Write("Vexlor.cfg", "rcon_password secret");
+  const std::string backup = file + "_Backup";
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "over an earlier backup" : "a first backup");
+    if (earlier) {
+      PutFile(backup, "old");
+      ASSERT_EQ(::chmod(backup.c_str(), 0644), 0);
+    }
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(file.c_str(), filetest::kNobody, filetest::kNobody), 0);
+    }
+    CopyBinaryFile(file, backup);
+    struct stat st {};
+    ASSERT_EQ(::stat(backup.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, ::geteuid() == 0 ? filetest::kNobody : ::geteuid());
+    EXPECT_EQ(FileBytes(backup), "rcon_password secret");
+  }
+  // The user "nobody" saving its own private file.
+  if (::geteuid() == 0) {
+    const std::string theirs = dir.Write("theirs.cfg", "secret");
+    ASSERT_EQ(::chown(theirs.c_str(), filetest::kNobody, filetest::kNobody), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0600), 0);
+    const auto outcome = filetest::RunUnprivileged([&] { CopyBinaryFile(theirs, theirs + "_Backup"); });
+    EXPECT_FALSE(outcome.ioError) << outcome.message;
+    EXPECT_EQ(filetest::ModeOf(theirs + "_Backup"), 0600u);
+  }
+}
 #endif  // !_WIN32
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/scratch_dir.h"
+#include "platform/system_hooks.h"
 #include "platform/wine_prefix.h"
 
 namespace vexlor {
@@ -237,6 +238,73 @@ TEST(Settings, SettingsFileIsPortableBesideTheProgramWhenPossible) {
   ASSERT_FALSE(user.empty());
   EXPECT_EQ(SettingsFilePath(missing), user + "Vexlor" + kSep + "Vexlor.ini");
 }
+
+// Two copies of the program, or the player's editor and the program: what
+// one changed in the file while the other ran stays when the other closes,
+// unless the other changed that setting too.
+TEST(Settings, AChangeSomeoneElseMadeMeanwhileIsKept) {
+  ScratchDir dir;
+  const std::string ini = dir.Write("Vexlor.ini", "[Editor]\r\nQ3APath=/q3/\r\nLastPage=1\r\nFade1=7\r\n");
+  SettingsFileState read;
+  const SettingsValues started = ReadSettingsValues(ini, FakeRegistry().Reader(), kAsIs, &read);
+  // The player's editor, while the program runs.
+  dir.Write("Vexlor.ini", "; mine\r\n[Editor]\r\nQ3APath=/editor/\r\nLastPage=3\r\nFade1=8\r\n");
+  SettingsValues closing = started;
+  closing.lastPage = 2;  // changed by the program as well: the program's
+  WriteSettingsValues(ini, closing, &read);
+  const SettingsValues now = ReadSettingsValues(ini, FakeRegistry().Reader(), kAsIs);
+  EXPECT_EQ(now.q3aPath, "/editor/");
+  EXPECT_EQ(now.fade1, 8);
+  EXPECT_EQ(now.lastPage, 2);
+  EXPECT_EQ(ReadAll(ini).rfind("; mine\r\n", 0), 0u);
+  // Unchanged since the start: every key is the program's.
+  SettingsFileState again;
+  SettingsValues v = ReadSettingsValues(ini, FakeRegistry().Reader(), kAsIs, &again);
+  v.fade1 = 9;
+  WriteSettingsValues(ini, v, &again);
+  EXPECT_EQ(ReadSettingsValues(ini, FakeRegistry().Reader(), kAsIs).fade1, 9);
+}
+
+#ifndef _WIN32
+// The other copy closes while this one is between its read of the file and
+// the replacement: this one reads the file again and keeps the other's change.
+TEST(Settings, AnotherCopyClosingAtTheSameMomentKeepsItsChange) {
+  ScratchDir dir;
+  const std::string ini = dir.Write("Vexlor.ini", "[Editor]\r\nQ3APath=/q3/\r\nLastPage=1\r\n");
+  SettingsFileState a;
+  SettingsFileState b;
+  SettingsValues va = ReadSettingsValues(ini, FakeRegistry().Reader(), kAsIs, &a);
+  SettingsValues vb = ReadSettingsValues(ini, FakeRegistry().Reader(), kAsIs, &b);
+  va.lastPage = 2;
+  vb.q3aPath = "/other/";
+  filetest::hooks::Scope hooks;
+  // The open's look and the reader's look, then the size look of the read.
+  filetest::hooks::AfterStat([&] { WriteSettingsValues(ini, vb, &b); }, 2);
+  WriteSettingsValues(ini, va, &a);
+  const SettingsValues now = ReadSettingsValues(ini, FakeRegistry().Reader(), kAsIs);
+  EXPECT_EQ(now.q3aPath, "/other/");
+  EXPECT_EQ(now.lastPage, 2);
+}
+
+TEST(Settings, AFileReplacedByALinkMeanwhileIsNotWrittenThrough) {
+  ScratchDir dir;
+  const std::string ini = dir.Write("Vexlor.ini", "[Editor]\r\nLastPage=1\r\n");
+  const std::string elsewhere = dir.Write("elsewhere.txt", "someone else's file");
+  SettingsFileState read;
+  const SettingsValues v = ReadSettingsValues(ini, FakeRegistry().Reader(), kAsIs, &read);
+  std::filesystem::remove(ini);
+  std::filesystem::create_symlink(elsewhere, ini);
+  try {
+    WriteSettingsValues(ini, v, &read);
+    ADD_FAILURE() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_EQ(
+        std::string(e.what()),
+        "Cannot write \"" + ini + "\": it has been replaced by a link to another file since it was read");
+  }
+  EXPECT_EQ(ReadAll(elsewhere), "someone else's file");
+}
+#endif  // !_WIN32
 
 #ifndef _WIN32
 TEST_F(WinePrefixTest, FirstStartFindsTheGamesInstalledUnderWine) {

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "platform/io.h"
+#include "platform/system_hooks.h"
 #include "tests/ui/game_tree.h"
 
 using namespace vexlor;
@@ -101,6 +102,27 @@ class ChangedFilesTest : public QObject {
       QVERIFY(tree.Dialog().errors.isEmpty());
     }
   }
+
+#ifndef _WIN32
+  // Another program writes the file after Save's look at it, while its
+  // backup is put in place: Save looks again right before the replacement
+  // and asks the same question.
+  void aFileChangedDuringTheSaveIsAskedAboutToo() {
+    for (const Source& source : Sources()) {
+      GameTree tree;
+      auto w = tree.Open();
+      source.edit(*w);
+      filetest::hooks::Scope hooks;
+      filetest::hooks::BeforeRename([&] { PutFile(tree.Path(source.file), source.theirs); });
+      Save(*w);
+      QCOMPARE(tree.Dialog().questions, QStringList{ChangedQuestion(tree, source.file)});
+      QCOMPARE(tree.Bytes(source.file), source.theirs);
+      QVERIFY2(source.modified(*w), source.what);
+      QVERIFY(w->EditName->isModified());
+      QVERIFY(tree.Dialog().errors.isEmpty());
+    }
+  }
+#endif
 
   // The real question box: Enter, the key a hurried player presses, keeps
   // the other program's file.
