@@ -121,6 +121,7 @@ struct Layout {
   std::string typed;
   bool refused = false;
   bool idDiffers = false;  // ioquake3 reads it differently from the id engines
+  std::vector<std::pair<std::string, std::string>> others = {};  // more files beside the configuration file
 };
 
 // Saves the typed name into the layout's files and checks it with the engine.
@@ -192,7 +193,7 @@ void CheckLayout(const std::string& program, const Layout& layout) {
       layout.autoexec       ? FileBytes(Home("autoexec.cfg"))
       : layout.baseAutoexec ? std::optional<std::string>(FileBytes(Base("autoexec.cfg")))
                             : std::nullopt;
-  if (!layout.typed.empty()) {
+  if (!layout.typed.empty() && layout.others.empty()) {  // the model follows no exec
     EXPECT_EQ(Q3NameAfterStart(FileBytes(Home("q3config_server.cfg")), autoexec), layout.typed);
   }
 
@@ -235,6 +236,24 @@ TEST_F(RealEngineTest, SavedNamesAreTheNamesTheEngineUses) {
       {"autoexec in the install folder", game, {}, "seta c 3; seta name \"Base\"\n", "New"},
       {"autoexec beside wins", game, "seta c 3\n", "seta name \"Base\"\n", "New"},
       {"autoexec plain name", game, "name Auto\n", {}, "New"},
+      {"made with a semicolon", "seta name \"a;b\"\n", {}, {}, "New"},
+      {"exec",
+       "seta name \"Old\"\nexec mine\n",
+       {},
+       {},
+       "New",
+       false,
+       false,
+       {{"mine.cfg", "seta name \"Mine\"\n"}}},
+      {"exec in autoexec, two deep",
+       game,
+       "exec one.cfg\n",
+       {},
+       "New",
+       false,
+       false,
+       {{"one.cfg", "seta name \"One\"; exec two\nseta d 4\n"},
+        {"two.cfg", "seta e 5\nseta name \"Two\"\n"}}},
       {"refused: semicolon", game, {}, {}, "a;b", true},
       {"refused: quote", game, {}, {}, "a\"b", true},
       {"refused: backslash", game, "seta name \"Auto\"\n", {}, "a\\b", true},
