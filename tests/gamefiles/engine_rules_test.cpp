@@ -17,6 +17,7 @@
 #include "gamefiles/q3_engine_model.h"
 #include "gamefiles/text_file_helpers.h"
 #include "gamefiles/unit_files.h"
+#include "markup/tags.h"
 #include "platform/io.h"
 #include "platform/letter_case.h"
 #include "platform/real_failures.h"
@@ -333,6 +334,43 @@ TEST_F(EngineRulesTest, ProfileNamesReachTheGameAsTypedOrAreRefused) {
     ASSERT_TRUE(files.ReadPlayerFile(path, read));  // what the program wrote opens again
     EXPECT_EQ(read, entry.text);
   }
+}
+
+// What the Serious Engine's undecorating leaves of a name, which its name
+// box counts: the name as a C string; after "^", c hides up to six more
+// characters, a and f up to two, b i r o C A F B I nothing more, "^^" leaves
+// one "^", and any other "^" stays with what follows read on its own.
+std::string SamUndecorated(const std::string& text) {
+  const std::string in = text.substr(0, text.find('\0'));
+  std::string out;
+  for (std::size_t i = 0; i < in.size();) {
+    const char next = i + 1 < in.size() ? in[i + 1] : '\0';
+    const std::size_t arguments = next == 'c' ? 6 : next == 'a' || next == 'f' ? 2 : 0;
+    if (in[i] != '^') {
+      out += in[i++];
+    } else if (arguments > 0) {
+      i = std::min(in.size(), i + 2 + arguments);
+    } else if (next != '\0' && std::string_view("biroCAFBI").find(next) != std::string_view::npos) {
+      i += 2;
+    } else if (next == '^') {
+      out += '^';
+      i += 2;
+    } else {
+      out += in[i++];
+    }
+  }
+  return out;
+}
+
+TEST_F(EngineRulesTest, TheLengthShownIsTheOneTheGamesNameBoxCounts) {
+  for (const Entry& entry : TrickyTexts()) {
+    SCOPED_TRACE(Printable(entry.text));
+    EXPECT_EQ(SamBoxLength(entry.text), SamUndecorated(entry.text).size());
+  }
+  // The undecorating takes two characters after "^f" (the drawing takes
+  // one), so the box does not count a letter right after a flash tag.
+  EXPECT_EQ(SamBoxLength(TagHeavyName()), 0u);
+  EXPECT_EQ(SamBoxLength("^f5Ab^^"), 2u);
 }
 
 TEST_F(EngineRulesTest, TalkLinesOverTheEnginesLineBufferAreRefused) {

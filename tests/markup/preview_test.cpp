@@ -539,6 +539,17 @@ TEST(EngineExactPreviewTest, SeriousSamReadsArgumentsAsTheEngineDoes) {
   });
 }
 
+// The carets the name box counts as characters, drawn as the game draws
+// the name: "^^" one "^", a "^" before anything else ends the drawing, and
+// the game's own "^r" after the name meets a "^" at its end.
+TEST(EngineExactPreviewTest, SeriousSamCaretsAsTheEngineDrawsThem) {
+  RenderEngineCases({
+      {"^^Hat", false, "^Hat", {Shown(kChat)}},
+      {"^xHat", false, "", {}},
+      {"Hat^", false, "Hat^r", {Shown(kChat)}},
+  });
+}
+
 // A talk text is a chat message, printed after "^o^cFFFFFF": white until a
 // tag changes it, and a reset goes back to the console's light blue.
 TEST(EngineExactPreviewTest, SeriousSamDrawsATalkTextAsAChatMessage) {
