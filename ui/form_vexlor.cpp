@@ -691,17 +691,11 @@ void TFormVexlor::FormCreate() {
 }
 
 void TFormVexlor::LoadSettings() {
-  // The registry is asked only for the folders the settings file leaves
-  // empty; a folder it gives is noted as coming from the registry.
-  std::array<bool, kGameFolderCount> fromRegistry{};
-  const MachineStringReader machine =
-      environment_.readRegistry ? environment_.readRegistry : OpenMachineStringReader();
-  const MachineStringReader readRegistry = [&machine, &fromRegistry](const std::string& key,
-                                                                     const std::string& name) {
-    std::string text = machine(key, name);
-    for (std::size_t i = 0; i < kGameFolderCount; ++i)
-      if (key == InstallerRecordOf(static_cast<GameFolder>(i)).key) fromRegistry[i] = !text.empty();
-    return text;
+  // The folders the settings file leaves empty are asked of the registry,
+  // and then looked for, by the search that runs while the window shows (a
+  // Wine prefix's registry is megabytes): none is read here.
+  const MachineStringReader readRegistry = [](const std::string&, const std::string&) {
+    return std::string();
   };
   // A settings file that cannot be read stays as it is: the window starts
   // from the values of no file and writes nothing back at close.
@@ -715,7 +709,7 @@ void TFormVexlor::LoadSettings() {
     settingsKept_ = true;
     v = ReadSettingsValues({}, readRegistry, environment_.mapPath);
   }
-  const GameSet empty = NoteGameFolderOrigins(v, fromRegistry);
+  const GameSet empty = NoteGameFolderOrigins(v);
   settingsRead_.values = v;
   EditConfigPathSSTFE->setText(PathToQString(v.firstEncounterPath));
   EditConfigPathSSTSE->setText(PathToQString(v.secondEncounterPath));

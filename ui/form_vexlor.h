@@ -241,12 +241,13 @@ class TFormVexlor : public QWidget {
   // The folder a folder box names: "~" and variables expanded, ending with
   // the separator; empty for an empty box.
   std::string GameFolderOf(const QLineEdit* box) const;
-  // Notes in each folder box's hint where its folder came from; returns the
-  // games whose folders are empty.
-  GameSet NoteGameFolderOrigins(const SettingsValues& values,
-                                const std::array<bool, kGameFolderCount>& fromRegistry);
+  // Notes in each folder box's hint that its folder came from the settings
+  // file; returns the games whose folders are empty.
+  GameSet NoteGameFolderOrigins(const SettingsValues& values);
   // Starts looking for the games on a thread of its own (a running search
-  // is cancelled); `asked` when the player clicked "Find games". The empty
+  // is cancelled); `asked` when the player clicked "Find games". The
+  // start's search takes a folder from the game's installer entry in the
+  // registry first, as the settings do, and looks for the others. The empty
   // boxes say that the search runs until GameSearchFinished.
   void StartGameSearch(const GameSet& wanted, bool asked);
   // True while a search for the games runs or its result waits to be taken.

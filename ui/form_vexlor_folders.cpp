@@ -12,6 +12,7 @@
 
 #include "platform/io.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "ui/dialogs.h"
 #include "ui/file_browser.h"
 #include "ui/form_vexlor.h"
@@ -27,6 +28,8 @@ constexpr const char* kFromRegistry = "From the game's installer entry in the re
 constexpr const char* kNotFound = "Not found: type the game's folder here, or click \"Find games\"";
 constexpr const char* kTyped = "Typed in this box";
 constexpr const char* kOriginProperty = "vexlorFolderOrigin";
+// The origin of a folder that the start's search took from the registry.
+constexpr const char* kInstallerOrigin = "the game's installer entry in the registry";
 
 // How often a search's result that waits for a dialog or a handler to end
 // is offered again.
@@ -76,17 +79,14 @@ void TFormVexlor::GameFolderBoxEdited(QLineEdit* box) {
     if (boxes[i] == box) editedDuringSearch_[i] = true;
 }
 
-GameSet TFormVexlor::NoteGameFolderOrigins(const SettingsValues& v,
-                                           const std::array<bool, kGameFolderCount>& fromRegistry) {
+GameSet TFormVexlor::NoteGameFolderOrigins(const SettingsValues& v) {
   const std::array<const std::string*, kGameFolderCount> folders = {
       &v.firstEncounterPath, &v.secondEncounterPath, &v.q3aPath, &v.q3taPath, &v.rtcwPath};
   const auto boxes = GameFolderBoxes();
   GameSet empty{};
   for (std::size_t i = 0; i < kGameFolderCount; ++i) {
     empty[i] = folders[i]->empty();
-    SetFolderHint(boxes[i], QString::fromLatin1(empty[i]          ? kNotFound
-                                                : fromRegistry[i] ? kFromRegistry
-                                                                  : kFromSettings));
+    SetFolderHint(boxes[i], QString::fromLatin1(empty[i] ? kNotFound : kFromSettings));
   }
   return empty;
 }
@@ -104,14 +104,38 @@ void TFormVexlor::StartGameSearch(const GameSet& wanted, bool asked) {
     ShowGameSearchState();
     return;
   }
-  GameSearchJob job;
-  if (environment_.findGames) {
-    job = [find = environment_.findGames, wanted](const std::function<bool()>& stop) {
-      return find(wanted, stop);
+  auto find = environment_.findGames;
+  if (!find) {
+    find = [home = home_, environment = DiscoveryEnvironment(environment_.environment),
+            prefix = environment_.environment("WINEPREFIX")](const GameSet& games,
+                                                             const std::function<bool()>& stop) {
+      return RealGameSearch(home, environment, prefix, games)(stop);
     };
-  } else {
-    job = RealGameSearch(home_, environment_.environment, environment_.environment("WINEPREFIX"), wanted);
   }
+  GameSearchJob job = [find, wanted, installerFirst = !asked, machine = environment_.readRegistry,
+                       mapPath = environment_.mapPath](const std::function<bool()>& stop) {
+    // The settings' rule first: an installer's entry in the registry names
+    // the game's folder. Null readers: the real registry, read here.
+    GameSearchResult fromInstaller;
+    GameSet rest = wanted;
+    if (installerFirst) {
+      const MachineStringReader read = machine ? machine : OpenMachineStringReader();
+      for (std::size_t i = 0; i < kGameFolderCount; ++i) {
+        if (!wanted[i]) continue;
+        if (stop()) return GameSearchResult{fromInstaller.found, false};
+        const std::string folder = GameFolderFromRegistry(static_cast<GameFolder>(i), read, mapPath);
+        if (folder.empty()) continue;
+        fromInstaller.found[i] = FoundFolder{folder, kInstallerOrigin};
+        rest[i] = false;
+      }
+    }
+    bool any = false;
+    for (const bool r : rest) any |= r;
+    GameSearchResult result = any ? find(rest, stop) : fromInstaller;
+    for (std::size_t i = 0; i < kGameFolderCount; ++i)
+      if (fromInstaller.found[i]) result.found[i] = fromInstaller.found[i];
+    return result;
+  };
   // The news goes to the window's thread as an event; the window cancels the
   // search (and waits for its thread) before it goes, so `this` is alive.
   search_ = std::make_unique<GameSearch>(std::move(job), kGameSearchTimeLimit, [this] {
@@ -172,7 +196,8 @@ void TFormVexlor::GameSearchFinished() {
     if (!searchWanted_[i] || editedDuringSearch_[i] || !found[i]) continue;
     if (boxes[i]->text().isEmpty()) {
       boxes[i]->setText(PathToQString(found[i]->folder));
-      SetFolderHint(boxes[i], FoundHint(*found[i]));
+      SetFolderHint(boxes[i], found[i]->origin == kInstallerOrigin ? QString::fromLatin1(kFromRegistry)
+                                                                   : FoundHint(*found[i]));
       filled[i] = true;
     } else if (searchAsked_ && GameFolderOf(boxes[i]) != found[i]->folder) {
       others.push_back(i);

@@ -8,7 +8,10 @@
 #include <QtTest>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "tests/ui/game_tree.h"
 
@@ -189,6 +192,30 @@ class GameDiscoveryTest : public QObject {
     QCOMPARE(w->EditConfigQ3TAPath->text(), QString("C:\\TA\\"));
     QCOMPARE(Hints(*w).mid(2, 2),
              QStringList({"From the settings file", "From the game's installer entry in the registry"}));
+  }
+
+  // A Wine prefix's registry is megabytes: the start asks it only from the
+  // search's thread, never from the window's.
+  void theStartAsksTheRegistryOnlyFromTheSearchsThread() {
+    WindowWorld world;
+    world.registry["\\Software\\Croteam\\SeriousSam|Path"] = "C:\\Sam";
+    PutFile(QString::fromStdString(world.SettingsPath()), "[Editor]\r\n");
+    TFormVexlorEnvironment env = world.Environment();
+    auto readers = std::make_shared<std::vector<std::thread::id>>();
+    auto mutex = std::make_shared<std::mutex>();
+    env.readRegistry = [inner = env.readRegistry, readers, mutex](const std::string& key,
+                                                                  const std::string& name) {
+      const std::lock_guard<std::mutex> lock(*mutex);
+      readers->push_back(std::this_thread::get_id());
+      return inner(key, name);
+    };
+    TFormVexlor w(env);
+    QVERIFY(WaitForGameSearch(w));
+    QCOMPARE(w.EditConfigPathSSTFE->text(), QString("C:\\Sam\\"));
+    QCOMPARE(w.EditConfigPathSSTFE->toolTip(), QString("From the game's installer entry in the registry"));
+    const std::lock_guard<std::mutex> lock(*mutex);
+    QCOMPARE(readers->size(), std::size_t(5));
+    for (const std::thread::id reader : *readers) QVERIFY(reader != std::this_thread::get_id());
   }
 
   void findGamesFillsEmptyBoxesAndAsksBeforeReplacingOthers() {
