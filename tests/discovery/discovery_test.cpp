@@ -12,6 +12,7 @@
 
 #include "discovery/game_search.h"
 
+#include "platform/letter_case.h"
 #include "platform/paths.h"
 #include "platform/scratch_dir.h"
 
@@ -323,7 +324,13 @@ TEST_F(FindGamesTest, ListsASteamLibraryOnceHoweverManyManifestsNameMissingFolde
   CountingFiles files;
   const GameSearchResult result = Search(kAllGames, &files);
   EXPECT_TRUE(result.complete);
+#ifdef _WIN32
+  // A file system that ignores letter case opens the manifest's own spelling.
+  EXPECT_EQ(LowerAtoZ(Folder(result.found, GameFolder::RtCW)),
+            LowerAtoZ(Expected(steamapps + "common/RTCW")));
+#else
   EXPECT_EQ(Folder(result.found, GameFolder::RtCW), Expected(steamapps + "common/RTCW"));
+#endif
   int commonLists = 0;
   for (const auto& [folder, count] : files.lists)
     if (Slashes(folder).ends_with("steamapps/common")) commonLists += count;

@@ -212,7 +212,7 @@ class GameDiscoveryTest : public QObject {
     TFormVexlor w(env);
     QVERIFY(WaitForGameSearch(w));
     QCOMPARE(w.EditConfigPathSSTFE->text(), QString("C:\\Sam\\"));
-    QCOMPARE(w.EditConfigPathSSTFE->toolTip(), QString("From the game's installer entry in the registry"));
+    QCOMPARE(Origin(w.EditConfigPathSSTFE), QString("From the game's installer entry in the registry"));
     const std::lock_guard<std::mutex> lock(*mutex);
     QCOMPARE(readers->size(), std::size_t(5));
     for (const std::thread::id reader : *readers) QVERIFY(reader != std::this_thread::get_id());
@@ -413,9 +413,11 @@ class GameDiscoveryTest : public QObject {
     HeldSearch search(tree.world);
     auto w = tree.Open();
     ShowPage(*w, 3);
+    QVERIFY(QTest::qWaitFor([&search] { return search.Started() == 1; }));
     QTest::mouseClick(w->ButtonConfigFindGames, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&search] { return search.Started() == 2; }));
     QCOMPARE(search.Stopped(), 1);
+    QTest::mouseClick(w->ButtonConfigFindGames, Qt::LeftButton);  // waits for the running one
     QCOMPARE(search.Wanted(), kAllGames);
     QCOMPARE(w->ButtonConfigFindGames->text(), QString("Searching..."));
     QVERIFY(!w->ButtonConfigFindGames->isEnabled());
@@ -472,6 +474,7 @@ class GameDiscoveryTest : public QObject {
     auto w = tree.Open();
     ShowPage(*w, 3);
     TypeInto(w->EditConfigQ3APath, "~/q3");
+    QVERIFY(QTest::qWaitFor([&search] { return search.Started() == 1; }));
     w->close();
     QCOMPARE(search.Stopped(), 1);
     QVERIFY(!w->GameSearchRunning());
