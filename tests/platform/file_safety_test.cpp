@@ -149,18 +149,10 @@ TEST(ChangeSince, TellsTheFileReadFromAnyOtherState) {
   EXPECT_EQ(ChangeSince(other, written), FileChange::None);
 }
 
-// A process id that is certainly not running: a child that has ended.
-pid_t EndedProcess() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  ::waitpid(pid, nullptr, 0);
-  return pid;
-}
-
 TEST(StaleTemps, OnlyTheTargetsLeftoversGoAtItsNextWrite) {
   ScratchDir dir;
   const std::string target = dir.Write("Player0.plr", "old");
-  const std::string dead = std::to_string(EndedProcess());
+  const std::string dead = std::to_string(filetest::EndedProcess());
   const std::string alive = std::to_string(::getpid());
   const std::string left = ".Player0.plr.vexlor-" + dead + "-aaaaaa.tmp";
   const std::string leftOld = ".Player0.plr.vexlor-" + alive + "-bbbbbb.tmp";

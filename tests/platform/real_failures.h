@@ -147,6 +147,14 @@ inline ChildOutcome WithFileSizeLimit(rlim_t limit, const std::function<void()>&
       body);
 }
 
+// A process id that is certainly not running: a child that has ended.
+inline pid_t EndedProcess() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
 constexpr uid_t kNobody = 65534;
 
 // Makes `folder` unwritable for the user RunUnprivileged runs as, with `file`

@@ -172,21 +172,13 @@ TEST(TempLock, AWaitingWriterKeepsItsTemporaryFile) {
   EXPECT_EQ(dir.Names(), std::set<std::string>{"Player0.plr"});
 }
 
-// A process id that is certainly not running: a child that has ended.
-pid_t EndedProcess() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  ::waitpid(pid, nullptr, 0);
-  return pid;
-}
-
 // The clean-up locks a leftover, then removes it only while its name still
 // holds that file: a file that took the name meanwhile stays.
 TEST(StaleTemps, AFileThatTookALeftoversNameMeanwhileStays) {
   ScratchDir dir;
   const std::string target = dir.Write("Player0.plr", "old");
   const std::string left =
-      dir.Write(".Player0.plr.vexlor-" + std::to_string(EndedProcess()) + "-aaaaaa.tmp", "left");
+      dir.Write(".Player0.plr.vexlor-" + std::to_string(filetest::EndedProcess()) + "-aaaaaa.tmp", "left");
   const std::string live = dir.Write("live", "live");
   filetest::hooks::Scope hooks;
   filetest::hooks::BeforeTryLock([&] { fs::rename(live, left); });
@@ -199,7 +191,7 @@ TEST(StaleTemps, AFileThatTookALeftoversNameMeanwhileStays) {
 TEST(StaleTemps, TheBackupsLeftoversGoAtTheFilesSave) {
   ScratchDir dir;
   const std::string target = dir.Write("Player0.plr", "old");
-  const std::string dead = std::to_string(EndedProcess());
+  const std::string dead = std::to_string(filetest::EndedProcess());
   dir.Write(".Player0.plr_Backup.vexlor-" + dead + "-aaaaaa.tmp", "left");
   dir.Write(".Player0.plrx.vexlor-" + dead + "-aaaaaa", "not a leftover");
   WriteFileAtomically(target, "new");
