@@ -1,0 +1,35 @@
+# The Windows program: the whole program and its window tests built for
+# Windows against a Qt cross-built from Debian's sources, run under Wine
+# (tools/windows-window-check.sh). That Qt is built once into a cache outside
+# the clone (tools/build-windows-qt.sh) and reused from there. Without it in
+# the cache, it is built here when the machine's cores make that fit in the
+# run; otherwise this check says loudly that it did not run, and so do the
+# last lines of tools/test.sh.
+#
+# VEXLOR_WINDOWS_QT=build builds the missing Qt whatever the cores,
+# VEXLOR_WINDOWS_QT=skip never builds it.
+set -euo pipefail
+. tools/windows-status.sh
+
+if tools/build-windows-qt.sh --cached; then
+  echo "Qt for Windows: cached in $(tools/build-windows-qt.sh --print-prefix)"
+else
+  cores=$(nproc)
+  # Qt's build takes about 60 minutes of one core's time (2 hours at most on a
+  # busy machine), nearly all of it in parallel.
+  minutes=$((60 / cores + 5))
+  case "${VEXLOR_WINDOWS_QT:-auto}" in
+    build) build=1 ;;
+    skip) build=0 ;;
+    *) build=$((minutes <= 20)) ;;
+  esac
+  if [[ $build -eq 0 ]]; then
+    windows_status_not_run window "no Qt for Windows in the cache, and building it here would take about" \
+      "$minutes minutes on $cores cores; build it first with tools/build-windows-qt.sh (cached in" \
+      "$(dirname "$(dirname "$(tools/build-windows-qt.sh --print-prefix)")"))"
+    exit 0
+  fi
+  echo "Qt for Windows: not in the cache; building it (about $minutes minutes on $cores cores)"
+fi
+VEXLOR_JOBS="$(nproc)" tools/windows-window-check.sh build/wine-window
+windows_status_ran window
