@@ -20,7 +20,6 @@
 # for this machine's Debian suite when none is present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 
 version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev-tools 2>/dev/null || true)
 if [[ -z $version ]]; then

@@ -1,11 +1,14 @@
+# shellcheck shell=bash
 # Whether the Windows checks ran, noted for the last lines of tools/test.sh;
 # sourced by the steps of tools/check.d.
 windows_status_file=build/windows-checks.status
 
-# windows_status_ran CHECK
+# windows_status_ran CHECK [REMARK...]
 windows_status_ran() {
+  local check=$1
+  shift
   mkdir -p build
-  echo "Windows $1 check: ran and passed" >>"$windows_status_file"
+  echo "Windows $check check: ran and passed${*:+, $*}" >>"$windows_status_file"
 }
 
 # windows_status_not_run CHECK REASON...: says so loudly, on both outputs.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the Windows checks (tools/wine-check.sh, tools/windows-window-check.sh,
 # tools/windows-zip-check.sh); sourced, not run. Finds Wine, writes a MinGW-w64
 # toolchain file, starts throwaway Wine prefixes and builds GoogleTest for Windows.
@@ -73,14 +74,14 @@ wine_gtest() {
   cmake --install "$dir/googletest-build" >/dev/null
 }
 
-# wine_xvfb: an X display of its own for Wine's windows, 1600 x 1300, ended
-# with wine_xvfb_end. VEXLOR_WINE_DISPLAY picks its number (default: the
-# first free one). Sets DISPLAY.
+# wine_xvfb [WxH]: an X display of its own for Wine's windows (default
+# 1600x1300), ended with wine_xvfb_end. VEXLOR_WINE_DISPLAY picks its number
+# (default: the first free one). Sets DISPLAY.
 wine_xvfb() {
-  local fifo number
+  local fifo number size=${1:-1600x1300}
   if [[ -n ${VEXLOR_WINE_DISPLAY:-} ]]; then
     number=${VEXLOR_WINE_DISPLAY#:}
-    Xvfb ":$number" -screen 0 1600x1300x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$number" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
     wine_xvfb_pid=$!
     for _ in $(seq 50); do
       xdpyinfo -display ":$number" >/dev/null 2>&1 && break
@@ -89,7 +90,7 @@ wine_xvfb() {
   else
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    Xvfb -displayfd 7 -screen 0 1600x1300x24 -nolisten tcp 7>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 7 -screen 0 "${size}x24" -nolisten tcp 7>"$fifo" >/dev/null 2>&1 &
     wine_xvfb_pid=$!
     read -r number <"$fifo"
     rm -f "$fifo"
@@ -102,7 +103,11 @@ wine_xvfb() {
 }
 
 wine_xvfb_end() {
-  [[ -n ${wine_xvfb_pid:-} ]] && kill "$wine_xvfb_pid" 2>/dev/null || true
+  if [[ -n ${wine_xvfb_pid:-} ]]; then
+    kill "$wine_xvfb_pid" 2>/dev/null || true
+    wait "$wine_xvfb_pid" 2>/dev/null || true
+    wine_xvfb_pid=
+  fi
 }
 
 # wine_since START: seconds since START (a "date +%s.%N"), to a tenth.

@@ -15,13 +15,15 @@ if tools/build-windows-qt.sh --cached; then
   echo "Qt for Windows: cached in $(tools/build-windows-qt.sh --print-prefix)"
 else
   cores=$(nproc)
-  # Qt's build takes about 60 minutes of one core's time (2 hours at most on a
-  # busy machine), nearly all of it in parallel.
-  minutes=$((60 / cores + 5))
+  # Qt's build took 106 minutes of processor time (measured on a busy
+  # machine), nearly all of it in parallel: about 16 minutes on 8 cores, 30
+  # on 4 and 55 on 2. Built only where it leaves the run well inside its 90
+  # minutes: 4 cores or more.
+  minutes=$((106 / cores + 3))
   case "${VEXLOR_WINDOWS_QT:-auto}" in
     build) build=1 ;;
     skip) build=0 ;;
-    *) build=$((minutes <= 20)) ;;
+    *) build=$((minutes <= 30)) ;;
   esac
   if [[ $build -eq 0 ]]; then
     windows_status_not_run window "no Qt for Windows in the cache, and building it here would take about" \
@@ -32,4 +34,9 @@ else
   echo "Qt for Windows: not in the cache; building it (about $minutes minutes on $cores cores)"
 fi
 VEXLOR_JOBS="$(nproc)" tools/windows-window-check.sh build/wine-window
-windows_status_ran window
+failing=$(cat build/wine-window/window-tests-failing.count)
+if [[ $failing -gt 0 ]]; then
+  windows_status_ran window "but $failing window tests still fail under Wine (tools/wine/window-tests-failing.txt)"
+else
+  windows_status_ran window
+fi

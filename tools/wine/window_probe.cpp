@@ -69,8 +69,10 @@ WORD KeyOf(const std::string& name) {
 }
 
 int Usage() {
-  std::fputs("usage: window_probe find CAPTION SECONDS | count CAPTION | keys CAPTION KEY... | close CAPTION | dpi\n",
-             stderr);
+  std::fputs(
+      "usage: window_probe find CAPTION SECONDS | count CAPTION | keys CAPTION KEY... | close CAPTION | "
+      "dpi\n",
+      stderr);
   return 2;
 }
 
@@ -102,8 +104,8 @@ int main(int argc, char** argv) {
         GetClientRect(window, &client);
         POINT origin{0, 0};
         ClientToScreen(window, &origin);
-        std::printf("client %ld %ld at %ld %ld\n", client.right - client.left, client.bottom - client.top, origin.x,
-                    origin.y);
+        std::printf("client %ld %ld at %ld %ld\n", client.right - client.left, client.bottom - client.top,
+                    origin.x, origin.y);
         return 0;
       }
       if (GetTickCount() - start > limit) return 1;
