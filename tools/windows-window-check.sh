@@ -205,13 +205,7 @@ run_program() {
     fail "the preview does not animate at scale $scale"
   echo "scale $scale: five pages drawn, the preview animates"
 
-  probe close "$caption" || fail "could not close the window"
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "the program still runs 10 s after its window was closed"
-  wait "$pid" || fail "the program ended with status $? at scale $scale"
+  wine_close "$probe" "$caption" "$pid" || fail "the program did not close cleanly at scale $scale"
 
   # The folders the window showed, saved at close.
   local key line

@@ -86,12 +86,6 @@ read -r _ w h _ _ _ <<<"$found"
 [[ $w == 559 && $h == 570 ]] || fail "the client area is $w x $h, not 559 x 570"
 sleep 1
 import -window root -crop "${w}x${h}+$(awk '{print $5"+"$6}' <<<"$found")" +repage "$out/zip-window.png"
-probe close "$caption" || fail "could not close the window"
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program still runs 10 s after its window was closed"
-wait "$pid" || fail "the program ended with status $?"
+wine_close "$probe_exe" "$caption" "$pid" || fail "the unpacked program did not close cleanly"
 [[ -f $WINEPREFIX/drive_c/Vexlor/$top/Vexlor.ini ]] || fail "the unpacked program kept no Vexlor.ini beside itself"
 echo "windows-zip-check: the ZIP unpacks, starts and closes cleanly"

@@ -114,3 +114,29 @@ wine_xvfb_end() {
 wine_since() {
   awk -v start="$1" -v now="$(date +%s.%N)" 'BEGIN { printf "%.1f", now - start }'
 }
+
+# wine_close PROBE CAPTION PID: closes the window CAPTION as its close box
+# does (WM_CLOSE, sent by the window probe PROBE) and waits up to 10 s for
+# the program PID to end. Says on stderr what went wrong and returns 1 when
+# the window cannot be closed, or the program keeps running or ends with a
+# failure status.
+wine_close() {
+  local probe=$1 caption=$2 pid=$3 status=0
+  if ! "$wine" "$probe" close "$caption" >/dev/null 2>&1; then
+    echo "could not close the window \"$caption\"" >&2
+    return 1
+  fi
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "the program still runs 10 s after its window was closed" >&2
+    return 1
+  fi
+  wait "$pid" || status=$?
+  if [[ $status -ne 0 ]]; then
+    echo "the program ended with status $status" >&2
+    return 1
+  fi
+}
