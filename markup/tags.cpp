@@ -92,15 +92,11 @@ const TagRules kEngineSam{.dialect = Dialect::Sam,
                           .flash = FlashCurve::Sine,
                           .endsAtZeroByte = true,
                           .nameSuffix = "^r"};
-const TagRules kEngineSamTalk{.dialect = Dialect::Sam,
-                              .defaultColor = kSamChatColor,
-                              .startColor = kSamWhite,
-                              .argumentsAsC = true,
-                              .oddCaretStops = true,
-                              .tabsHidden = true,
-                              .flash = FlashCurve::Sine,
-                              .endsAtZeroByte = true,
-                              .nameSuffix = "^r"};
+const TagRules kEngineSamTalk = [] {
+  TagRules rules = kEngineSam;
+  rules.startColor = kSamWhite;
+  return rules;
+}();
 const TagRules kEngineQ3{.dialect = Dialect::Q3,
                          .defaultColor = kQ3White,
                          .q3AnyCharacterCodes = true,

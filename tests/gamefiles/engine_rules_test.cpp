@@ -16,6 +16,7 @@
 #include "gamefiles/engine_rules.h"
 #include "gamefiles/q3_engine_model.h"
 #include "gamefiles/text_file_helpers.h"
+#include "gamefiles/tricky_names.h"
 #include "gamefiles/unit_files.h"
 #include "markup/tags.h"
 #include "platform/io.h"
@@ -32,6 +33,7 @@ using filetest::PutFile;
 using ::testing::HasSubstr;
 using testing::Q3NameAfterStart;
 using testing::ScratchDir;
+using testing::TagHeavyName;
 
 // ---------------------------------------------------------------------------
 // Serious Sam loading a controls file and running a talk action.
@@ -144,20 +146,6 @@ struct Entry {
   bool samAccepted;      // Serious Sam says it as typed
   bool samNameAccepted;  // Serious Sam takes it as a player name
 };
-
-// 25 letters, each with a colour and a flash tag of its own: what Serious
-// Sam's name box lets a player make (its 25 characters do not count tags).
-std::string TagHeavyName() {
-  std::string name;
-  for (int i = 0; i < 25; ++i) {
-    static const char digits[] = "0123456789abcdef";
-    name += "^c";
-    for (int d = 0; d < 6; ++d) name += digits[(i * 7 + d * 3) % 16];
-    name += "^f" + std::to_string(i % 10);
-    name += static_cast<char>('A' + i);
-  }
-  return name;
-}
 
 const std::vector<Entry>& TrickyTexts() {
   static const std::vector<Entry> entries = {

@@ -580,13 +580,7 @@ class MainWindowTest : public QObject {
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     w->SetEditNameText("^cff00zzWWWW");
-    auto count = [&](const QColor& color) {
-      const QImage shot = w->PanelView->Snapshot();
-      int n = 0;
-      for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) n += shot.pixelColor(x, y) == color;
-      return n;
-    };
+    auto count = [&](const QColor& color) { return testing::PreviewPixels(*w, color); };
     const QColor green(0, 255, 0);
     const QColor black(0, 0, 0);
     QTRY_VERIFY_WITH_TIMEOUT(count(black) > 20, 2000);

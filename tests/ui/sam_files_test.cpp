@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "gamefiles/tricky_names.h"
 #include "tests/ui/game_tree.h"
 #include "ui/preview_panel.h"
 
@@ -18,20 +19,6 @@ using namespace vexlor::testing;
 namespace {
 
 void Save(TFormVexlor& w) { w.ButtonSave->click(); }
-
-// 25 letters, each with a colour and a flash tag of its own (300 bytes): a
-// name the game's own name box lets a player make.
-std::string TagHeavyName() {
-  std::string name;
-  for (int i = 0; i < 25; ++i) {
-    static const char digits[] = "0123456789abcdef";
-    name += "^c";
-    for (int d = 0; d < 6; ++d) name += digits[(i * 7 + d * 3) % 16];
-    name += "^f" + std::to_string(i % 10);
-    name += char('A' + i);
-  }
-  return name;
-}
 
 }  // namespace
 
@@ -127,13 +114,7 @@ class SamFilesTest : public QObject {
     auto w = tree.Open();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QVERIFY(w->CheckConfigEnginePreview->isChecked());
-    auto count = [&](const QColor& color) {
-      const QImage shot = w->PanelView->Snapshot();
-      int n = 0;
-      for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) n += shot.pixelColor(x, y) == color;
-      return n;
-    };
+    auto count = [&](const QColor& color) { return PreviewPixels(*w, color); };
     const QColor white(255, 255, 255);
     const QColor console(0x64, 0xB4, 0xFF);
     ClickItem(w->RadioSamPlayer, 0);  // ^cff0000Red^rSam

@@ -321,9 +321,10 @@ class SavingTest : public QObject {
     ClickFile(*w, "Player2.plr");
     QCOMPARE(w->EditName->text(), QString());
     QCOMPARE(tree.Dialog().errors.size(), 1);
-    QCOMPARE(tree.Dialog().errors[0], "Cannot load \"" + tree.Path("games/tfe/Players/Player2.plr") +
-                                          "\" as a player profile: the name length in its header (2147483948) is "
-                                          "not that of a player profile.");
+    QCOMPARE(tree.Dialog().errors[0],
+             "Cannot load \"" + tree.Path("games/tfe/Players/Player2.plr") +
+                 "\" as a player profile: the name length in its header (2147483948) is "
+                 "not that of a player profile.");
     // Then a name typed: Save refuses it and says so.
     Type(*w, "Typed");
     Save(*w);

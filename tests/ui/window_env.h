@@ -3,8 +3,10 @@
 // and every dialog answered by the test (Dialogs::Script()).
 #pragma once
 
+#include <QColor>
 #include <QDir>
 #include <QEvent>
+#include <QImage>
 #include <QList>
 #include <QPaintEvent>
 #include <QRect>
@@ -18,6 +20,7 @@
 
 #include "ui/dialogs.h"
 #include "ui/form_vexlor.h"
+#include "ui/preview_panel.h"
 
 namespace vexlor::testing {
 
@@ -76,5 +79,14 @@ class WindowWorld {
  private:
   QTemporaryDir dir_;
 };
+
+// How many pixels of the preview's last picture have exactly `color`.
+inline int PreviewPixels(const TFormVexlor& w, const QColor& color) {
+  const QImage shot = w.PanelView->Snapshot();
+  int n = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) n += shot.pixelColor(x, y) == color;
+  return n;
+}
 
 }  // namespace vexlor::testing
