@@ -1,11 +1,13 @@
 #include "discovery/discovery.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <set>
 #include <string_view>
 
+#include "discovery/engine_games.h"
 #include "discovery/key_values.h"
 #include "platform/letter_case.h"
 #include "platform/paths.h"
@@ -45,65 +47,94 @@ std::string FindFolder(const FileView& files, const std::string& folder, std::st
   return !path.empty() && files.IsFolder(path) ? path : std::string();
 }
 
-// What a game's folder must hold.
-struct GameFiles {
-  std::array<const char*, 2> folders;  // either of these (null: none)
-  const char* configFile;              // in that folder, or null
-};
-constexpr std::array<GameFiles, kGameFolderCount> kGameFiles = {{
-    {{"Players", "Controls"}, nullptr},
-    {{"Players", "Controls"}, nullptr},
-    {{"baseq3", nullptr}, "q3config.cfg"},
-    {{"missionpack", nullptr}, "q3config.cfg"},
-    {{"main", nullptr}, "wolfconfig_mp.cfg"},
-}};
+// The configuration files of an engine game in one of its mod folders
+// (`mod`, a folder of the game's folder): for each profile, or the folder's
+// own. Only files that are there count.
+void ForEachConfigFile(const EngineGame& game, const std::string& mod, const FileView& files,
+                       const std::function<void(const std::string& profile, const std::string& path)>& take) {
+  const auto inFolder = [&](const std::string& folder, const std::string& profile) {
+    for (const char* name : game.configFiles) {
+      if (!name) continue;
+      const std::string path = FindEntry(files, folder, name);
+      if (!path.empty() && !files.IsFolder(path)) take(profile, path);
+    }
+  };
+  if (game.layout == ProfileLayout::Plain) return inFolder(mod, {});
+  const std::string profiles = FindFolder(files, mod, "profiles");
+  if (profiles.empty()) return;
+  std::vector<std::string> names;
+  for (const FileEntry& entry : files.List(profiles))
+    if (entry.folder || files.IsFolder(Join(profiles, entry.name))) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) inFolder(Join(profiles, name), name);
+}
 
 // When the game's files last changed; nothing when the folder does not hold
 // them. For Serious Sam the profiles and controls files count, for the
-// engine games the configuration file; the folders themselves only when
-// they hold no such file yet.
+// engine games the configuration files of the base folder; the folders
+// themselves only when they hold no such file yet.
 std::optional<std::int64_t> GameFilesTime(GameFolder game, const std::string& folder, const FileView& files) {
-  const GameFiles& need = kGameFiles[static_cast<std::size_t>(game)];
   std::optional<std::int64_t> newestFile, newestFolder;
   const auto take = [](std::optional<std::int64_t>& newest, std::optional<std::int64_t> time) {
     if (time && (!newest || *time > *newest)) newest = time;
   };
-  for (const char* name : need.folders) {
-    if (!name) continue;
+  if (const EngineGame* engine = EngineGameOf(game)) {
+    const std::string base = FindFolder(files, folder, engine->baseFolder);
+    if (base.empty()) return std::nullopt;
+    take(newestFolder, files.ModifiedTime(base));
+    ForEachConfigFile(*engine, base, files, [&](const std::string&, const std::string& path) {
+      take(newestFile, files.ModifiedTime(path));
+    });
+    return newestFile ? newestFile : newestFolder;
+  }
+  for (const char* name : {"Players", "Controls"}) {
     const std::string sub = FindFolder(files, folder, name);
     if (sub.empty()) continue;
     take(newestFolder, files.ModifiedTime(sub));
-    if (need.configFile) {
-      const std::string config = FindEntry(files, sub, need.configFile);
-      if (!config.empty()) take(newestFile, files.ModifiedTime(config));
-    } else {
-      for (const FileEntry& entry : files.List(sub))
-        if (!entry.folder) take(newestFile, files.ModifiedTime(Join(sub, entry.name)));
-    }
+    for (const FileEntry& entry : files.List(sub))
+      if (!entry.folder) take(newestFile, files.ModifiedTime(Join(sub, entry.name)));
   }
   return newestFile ? newestFile : newestFolder;
 }
 
-// A Steam app of one of the games: its id, its name in the store and the
-// games whose files its folder holds.
+// A Steam app of the Serious Sam games: its id, its name in the store and
+// the games whose files its folder holds.
 struct SteamApp {
   const char* id;
   const char* name;
-  std::array<bool, kGameFolderCount> games;
+  std::array<bool, kFirstEngineGame> games;
 };
-constexpr std::array<SteamApp, 6> kSteamApps = {{
-    {"41050", "Serious Sam Classic: The First Encounter", {true, false, false, false, false}},
-    {"41060", "Serious Sam Classic: The Second Encounter", {false, true, false, false, false}},
-    {"227780", "Serious Sam Classics: Revolution", {true, true, false, false, false}},
-    {"2200", "Quake III Arena", {false, false, true, true, false}},
-    {"2350", "Quake III: Team Arena", {false, false, false, true, false}},
-    {"9010", "Return to Castle Wolfenstein", {false, false, false, false, true}},
+constexpr std::array<SteamApp, 3> kSamSteamApps = {{
+    {"41050", "Serious Sam Classic: The First Encounter", {true, false}},
+    {"41060", "Serious Sam Classic: The Second Encounter", {false, true}},
+    {"227780", "Serious Sam Classics: Revolution", {true, true}},
 }};
 
-const SteamApp* FindSteamApp(const std::string& id, const std::string& name) {
-  for (const SteamApp& app : kSteamApps)
-    if ((!id.empty() && id == app.id) || (!name.empty() && EqualIgnoringCase(name, app.name))) return &app;
-  return nullptr;
+bool IsApp(const char* appId, const char* appName, const std::string& id, const std::string& name) {
+  return appId && ((!id.empty() && id == appId) || (!name.empty() && EqualIgnoringCase(name, appName)));
+}
+
+// The games whose files the folder of a Steam app holds, each with the
+// folder below the app's folder that holds them; the store's name of the app
+// in `appName`.
+std::vector<std::pair<GameFolder, std::string>> GamesOfSteamApp(const std::string& id,
+                                                                const std::string& name,
+                                                                std::string& appName) {
+  std::vector<std::pair<GameFolder, std::string>> games;
+  for (const SteamApp& app : kSamSteamApps) {
+    if (!IsApp(app.id, app.name, id, name)) continue;
+    appName = app.name;
+    for (std::size_t i = 0; i < kFirstEngineGame; ++i)
+      if (app.games[i]) games.emplace_back(static_cast<GameFolder>(i), std::string());
+  }
+  for (const EngineGame& game : EngineGames()) {
+    for (const SteamAppOf& app : game.steamApps) {
+      if (!IsApp(app.id, app.name, id, name)) continue;
+      appName = app.name;
+      games.emplace_back(game.folder, game.installSubfolder);
+    }
+  }
+  return games;
 }
 
 // A folder name taken from a manifest: one plain name, never a path.
@@ -198,30 +229,35 @@ class Search {
         Consider(GameFolder::SecondEncounter, Join(base, "serioussamse"), port);
       }
     }
-    if (!home.empty()) {
-      const std::string q3a = Join(home, ".q3a");
-      Consider(GameFolder::Q3A, q3a, "ioquake3's home folder" + suffix);
-      Consider(GameFolder::Q3TA, q3a, "ioquake3's home folder" + suffix);
-      Consider(GameFolder::RtCW, Join(home, ".wolf"), "iortcw's home folder" + suffix);
+    for (const EngineGame& game : EngineGames()) {
+      for (const EngineHome& where : game.homes) {
+        if (!where.path) continue;
+        const std::string origin = where.origin + suffix;
+        if (where.base == HomeBase::Home && !home.empty())
+          Consider(game.folder, Join(home, where.path), origin);
+        const std::vector<std::string>* bases = where.base == HomeBase::DataHome     ? &dataHomes
+                                                : where.base == HomeBase::ConfigHome ? &configHomes
+                                                                                     : nullptr;
+        if (bases)
+          for (const std::string& base : *bases) Consider(game.folder, Join(base, where.path), origin);
+      }
     }
-    for (const std::string& config : configHomes) {
-      const std::string quake3 = Join(config, "Quake3");
-      Consider(GameFolder::Q3A, quake3, "ioquake3's configuration folder" + suffix);
-      Consider(GameFolder::Q3TA, quake3, "ioquake3's configuration folder" + suffix);
-    }
-    for (const std::string& data : dataHomes)  // iortcw built for the XDG folders
-      Consider(GameFolder::RtCW, Join(data, "iortcw"), "iortcw's data folder" + suffix);
   }
 
-  // ioquake3 and iortcw on Windows keep the players' files in the user's
-  // application data folder.
+  // The engines on Windows keep the players' files in the user's application
+  // data or documents folder.
   void WindowsEngineHomes() {
     const std::string appData = Variable("APPDATA");
-    if (!IsAbsolute(appData)) return;
-    const std::string quake3 = Join(appData, "Quake3");
-    Consider(GameFolder::Q3A, quake3, "ioquake3's folder in the application data");
-    Consider(GameFolder::Q3TA, quake3, "ioquake3's folder in the application data");
-    Consider(GameFolder::RtCW, Join(appData, "RTCW"), "iortcw's folder in the application data");
+    const std::string profile = Variable("USERPROFILE");
+    for (const EngineGame& game : EngineGames()) {
+      for (const EngineHome& where : game.homes) {
+        if (!where.path) continue;
+        if (where.base == HomeBase::AppData && IsAbsolute(appData))
+          Consider(game.folder, Join(appData, where.path), where.origin);
+        if (where.base == HomeBase::Documents && IsAbsolute(profile))
+          Consider(game.folder, Join(Join(profile, "Documents"), where.path), where.origin);
+      }
+    }
   }
 
   std::vector<std::string> LinuxSteamRoots(const std::string& home,
@@ -254,10 +290,15 @@ class Search {
     for (std::size_t i = 0; i < kGameFolderCount; ++i) {
       const GameFolder game = static_cast<GameFolder>(i);
       if (!wanted_[i] || Stopped()) continue;
-      const InstallerRecord& record = InstallerRecordOf(game);
+      const InstallerRecord record = InstallerRecordOf(game);
+      if (!record.key) continue;
       const std::string folder = FolderFromInstallerValue(
           game, registry.ReadString(RegistryHive::LocalMachine, record.key, record.value));
-      if (!folder.empty()) Consider(game, registry.NativePath(folder), "the installer's entry" + where);
+      if (folder.empty()) continue;
+      const EngineGame* engine = EngineGameOf(game);
+      const std::string native = registry.NativePath(folder);
+      Consider(game, engine && *engine->installSubfolder ? Join(native, engine->installSubfolder) : native,
+               "the installer's entry" + where);
     }
     const PathMapper map = [&registry](const std::string& path) { return registry.NativePath(path); };
     for (const std::string& steam :
@@ -308,16 +349,17 @@ class Search {
       const KeyValue manifest = ParseKeyValues(*text);
       const KeyValue* state = manifest.Find("AppState");
       if (!state || !state->block) continue;
-      const SteamApp* app = FindSteamApp(state->Text("appid"), state->Text("name"));
+      std::string appName;
+      const auto games = GamesOfSteamApp(state->Text("appid"), state->Text("name"), appName);
       const std::string installDir = state->Text("installdir");
-      if (!app || !IsPlainName(installDir)) continue;
+      if (games.empty() || !IsPlainName(installDir)) continue;
       if (!common) common.emplace(files_, FindFolder(files_, steamapps, "common"));
       if (common->path.empty()) return;
       const std::string folder = common->Find(files_, installDir);
       if (folder.empty()) continue;
-      const std::string origin = "the Steam library " + library + " (" + app->name + ")" + suffix;
-      for (std::size_t i = 0; i < kGameFolderCount; ++i)
-        if (app->games[i]) Consider(static_cast<GameFolder>(i), folder, origin);
+      const std::string origin = "the Steam library " + library + " (" + appName + ")" + suffix;
+      for (const auto& [game, below] : games)
+        Consider(game, below.empty() ? folder : Join(folder, below), origin);
     }
   }
 
@@ -382,6 +424,47 @@ EnvironmentReader DiscoveryEnvironment(const EnvironmentReader& environment) {
     const auto it = values.find(name);
     return it == values.end() ? std::string() : it->second;
   };
+}
+
+std::vector<EngineConfigEntry> EngineConfigEntries(GameFolder game, const std::string& folder,
+                                                   const FileView& files) {
+  std::vector<EngineConfigEntry> entries;
+  const EngineGame* engine = EngineGameOf(game);
+  if (!engine || folder.empty()) return entries;
+  const auto add = [&](const std::string& name, const std::string& path) {
+    const std::size_t before = entries.size();
+    ForEachConfigFile(*engine, path, files, [&](const std::string& profile, const std::string& file) {
+      entries.push_back({name, profile, file, true, game});
+    });
+    return entries.size() > before;
+  };
+  const std::string base = FindFolder(files, folder, engine->baseFolder);
+  const std::string baseName = base.empty() ? engine->baseFolder : base.substr(AsFolder(folder).size());
+  if (base.empty() || !add(baseName, base)) {
+    const std::string where = base.empty() ? Join(folder, engine->baseFolder) : base;
+    entries.push_back({baseName, {}, Join(where, engine->configFiles[0]), false, game});
+  }
+  std::vector<std::string> mods;
+  for (const FileEntry& entry : files.List(folder)) {
+    const std::string path = Join(folder, entry.name);
+    if (EqualIgnoringCase(entry.name, engine->baseFolder) || entry.name.empty() || entry.name[0] == '.' ||
+        !(entry.folder || files.IsFolder(path)))
+      continue;
+    mods.push_back(entry.name);
+  }
+  std::sort(mods.begin(), mods.end());
+  for (const std::string& mod : mods) {
+    const std::string path = Join(folder, mod);
+    if (add(mod, path)) continue;
+    bool archives = false;
+    for (const FileEntry& entry : files.List(path)) {
+      const std::string_view name = entry.name;
+      archives |= name.size() > 4 && EqualIgnoringCase(name.substr(name.size() - 4), ".pk3");
+    }
+    if (archives && engine->layout == ProfileLayout::Plain)
+      entries.push_back({mod, {}, Join(path, engine->configFiles[0]), false, game});
+  }
+  return entries;
 }
 
 bool HoldsGameFiles(GameFolder game, const std::string& folder, const FileView& files) {

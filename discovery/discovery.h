@@ -5,9 +5,9 @@
 // system is seen through a read-only FileView.
 //
 // A candidate counts only when it holds the files the window needs, in any
-// letter case: a "Players" or "Controls" folder for Serious Sam, the folder
-// of the configuration file ("baseq3", "missionpack", "main") for the Quake
-// III engine games. Of several candidates the most recently changed wins.
+// letter case: a "Players" or "Controls" folder for Serious Sam, the base
+// folder of a Quake III engine game ("baseq3", "etmain"...; see
+// engine_games.h). Of several candidates the most recently changed wins.
 //
 // The search is linear in the files it looks at (each folder is listed once
 // however many Steam manifests name it) and can be stopped between any two
@@ -54,7 +54,11 @@ struct FoundFolder {
 };
 using FoundGames = std::array<std::optional<FoundFolder>, kGameFolderCount>;
 using GameSet = std::array<bool, kGameFolderCount>;
-inline constexpr GameSet kAllGames = {true, true, true, true, true};
+inline constexpr GameSet kAllGames = [] {
+  GameSet all{};
+  all.fill(true);
+  return all;
+}();
 
 struct GameSearchResult {
   FoundGames found;
@@ -66,8 +70,8 @@ GameSearchResult SearchGames(const DiscoveryInput& input, const GameSet& wanted 
 FoundGames FindGames(const DiscoveryInput& input, const GameSet& wanted = kAllGames);
 
 // The variables a search reads.
-inline constexpr std::array<const char*, 3> kDiscoveryVariables = {"XDG_DATA_HOME", "XDG_CONFIG_HOME",
-                                                                   "APPDATA"};
+inline constexpr std::array<const char*, 4> kDiscoveryVariables = {"XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                                                                   "APPDATA", "USERPROFILE"};
 // A copy of the variables a search reads, taken now: a search on another
 // thread reads the copy, never the process's environment while the program
 // may change it.
@@ -75,6 +79,27 @@ EnvironmentReader DiscoveryEnvironment(const EnvironmentReader& environment);
 
 // True when the folder holds the files the window needs for that game.
 bool HoldsGameFiles(GameFolder game, const std::string& folder, const FileView& files = RealFiles());
+
+// A configuration file of an engine game, in its base folder or one of its
+// mods, for one profile where the game has profiles.
+struct EngineConfigEntry {
+  std::string mod;      // the folder's name: the base folder's, or a mod's
+  std::string profile;  // the profile's name; empty for a game without profiles
+  std::string path;     // the file; it may not be there yet
+  bool exists = false;  // the file is there
+  GameFolder game = GameFolder::Q3A;
+  bool operator==(const EngineConfigEntry&) const = default;
+};
+
+// The configuration files of the engine game whose folder is `folder`: first
+// those of its base folder, then of each mod folder beside it (every folder
+// but the base folder that holds one of the game's configuration files or a
+// pk3 archive), mods in name order. A folder with a profiles folder gives one
+// entry per profile. A folder that holds none of them yet gives one entry
+// for the file the game would write there (for a game with profiles, only
+// the base folder does, without a profile), which `exists` marks as missing.
+std::vector<EngineConfigEntry> EngineConfigEntries(GameFolder game, const std::string& folder,
+                                                   const FileView& files = RealFiles());
 
 // A folder as the player typed it, with "~" at the start as the home folder
 // and "$NAME" / "${NAME}" as the variable's value; with `windowsForm`,

@@ -1,23 +1,14 @@
 #include "discovery/games.h"
 
-#include <array>
+#include "discovery/engine_games.h"
 
 namespace vexlor {
-namespace {
 
-constexpr std::array<InstallerRecord, kGameFolderCount> kInstallerRecords = {{
-    {"\\Software\\Croteam\\SeriousSam", "Path", false},
-    {"\\Software\\Croteam\\SeriousSamSE", "Path", false},
-    {"\\Software\\Id\\Quake III Arena", "INSTALLPATH", false},
-    {"\\Software\\Id\\Quake III Team Arena", "INSTALLPATH", false},
-    {"\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Return to Castle Wolfenstein", "DisplayIcon",
-     true},
-}};
-
-}  // namespace
-
-const InstallerRecord& InstallerRecordOf(GameFolder game) {
-  return kInstallerRecords[static_cast<std::size_t>(game)];
+InstallerRecord InstallerRecordOf(GameFolder game) {
+  if (game == GameFolder::FirstEncounter) return {"\\Software\\Croteam\\SeriousSam", "Path", false};
+  if (game == GameFolder::SecondEncounter) return {"\\Software\\Croteam\\SeriousSamSE", "Path", false};
+  const EngineRegistryEntry& entry = EngineGameOf(game)->registry;
+  return {entry.key, entry.value, entry.folderPart};
 }
 
 std::string FolderFromInstallerValue(GameFolder game, const std::string& value) {

@@ -1,7 +1,10 @@
 #include "settings/settings.h"
 
 #include <cstdint>
+#include <iterator>
+#include <vector>
 
+#include "discovery/engine_games.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -53,7 +56,20 @@ IniFile KeysOf(const SettingsValues& v) {
   ini.SetBool(s, "ActiveDblClick", v.activeDblClick);
   ini.SetBool(s, "MakeBackup", v.makeBackup);
   ini.SetBool(s, "EnginePreview", v.enginePreview);
+  for (std::size_t i = kFirstAddedGame; i < kGameFolderCount; ++i) {
+    const GameFolder game = static_cast<GameFolder>(i);
+    ini.Set(s, EngineGameOf(game)->settingsKey, FolderSetting(v, game));
+  }
   return ini;
+}
+
+// The keys the program writes, in their order: the original eighteen, then
+// the folders of the engine games added since.
+std::vector<const char*> AllKeys() {
+  std::vector<const char*> keys(std::begin(kKeys), std::end(kKeys));
+  for (std::size_t i = kFirstAddedGame; i < kGameFolderCount; ++i)
+    keys.push_back(EngineGameOf(static_cast<GameFolder>(i))->settingsKey);
+  return keys;
 }
 
 }  // namespace
@@ -68,12 +84,28 @@ std::string SettingsFilePath(const std::string& appDir) {
 
 std::string GameFolderFromRegistry(GameFolder game, const MachineStringReader& readRegistry,
                                    const WindowsPathMapper& mapPath) {
-  const InstallerRecord& record = InstallerRecordOf(game);
+  const InstallerRecord record = InstallerRecordOf(game);
+  if (!record.key) return {};
   const std::string value =
       readRegistry ? readRegistry(record.key, record.value) : ReadMachineString(record.key, record.value);
   const std::string folder = FolderFromInstallerValue(game, value);
   if (folder.empty()) return {};
   return mapPath ? mapPath(folder) : NativePathFromWindows(folder);
+}
+
+std::string& FolderSetting(SettingsValues& v, GameFolder game) {
+  switch (game) {
+    case GameFolder::FirstEncounter: return v.firstEncounterPath;
+    case GameFolder::SecondEncounter: return v.secondEncounterPath;
+    case GameFolder::Q3A: return v.q3aPath;
+    case GameFolder::Q3TA: return v.q3taPath;
+    case GameFolder::RtCW: return v.rtcwPath;
+    default: return v.addedGameFolders[static_cast<std::size_t>(game) - kFirstAddedGame];
+  }
+}
+
+const std::string& FolderSetting(const SettingsValues& v, GameFolder game) {
+  return FolderSetting(const_cast<SettingsValues&>(v), game);
 }
 
 SettingsValues ReadSettingsValues(const std::string& iniPath, const MachineStringReader& readRegistry,
@@ -93,6 +125,10 @@ SettingsValues ReadSettingsValues(const std::string& iniPath, const MachineStrin
   v.q3aPath = folder("Q3APath", GameFolder::Q3A);
   v.q3taPath = folder("Q3TAPath", GameFolder::Q3TA);
   v.rtcwPath = folder("RtCWPath", GameFolder::RtCW);
+  for (std::size_t i = kFirstAddedGame; i < kGameFolderCount; ++i) {
+    const GameFolder game = static_cast<GameFolder>(i);
+    FolderSetting(v, game) = folder(EngineGameOf(game)->settingsKey, game);
+  }
   v.lastOpenPath = ini.GetString(s, "LastOpenPath", "");
   if (v.lastOpenPath.empty()) v.lastOpenPath = v.firstEncounterPath + "Players" + kPathSeparator;
   v.samGame = ini.GetInt(s, "SamGame", 0);
@@ -135,7 +171,7 @@ void WriteSettingsValues(const std::string& iniPath, const SettingsValues& v, co
       ThrowIoError("Cannot write " + Quoted(iniPath),
                    "it has been replaced by a link to another file since it was read");
     IniFile ini(text);
-    for (const char* key : kKeys) {
+    for (const char* key : AllKeys()) {
       const std::optional<std::string> value = mine.Get(s, key);
       // Changed in the file by someone else, and not by this program: theirs.
       if (read && read->stamp != stamp && value == started.Get(s, key) && ini.Get(s, key) != was.Get(s, key))

@@ -1,8 +1,10 @@
 // The program's settings file "Vexlor.ini": one section "Editor" with the
-// eighteen settings of the editor window, and the game folders looked up in
-// the registry when the file leaves them empty.
+// eighteen settings of the editor window and the folders of the engine games
+// added since, and the game folders looked up in the registry when the file
+// leaves them empty.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +21,8 @@ inline constexpr int kDefaultBackgroundColor = 20480;
 // Index of the "Info" page of the main menu; the main menu has pages 0 to 4.
 inline constexpr int kInfoPageIndex = 4;
 inline constexpr int kPageCount = 5;
+// The first game whose folder is not one of the eighteen original settings.
+inline constexpr std::size_t kFirstAddedGame = static_cast<std::size_t>(GameFolder::OpenArena);
 
 // Every value the settings file holds. The window fills its controls from
 // this record at start and fills the record from its controls at close.
@@ -41,6 +45,9 @@ struct SettingsValues {
   bool makeBackup = true;                   // "MakeBackup"
   int lastPage = kInfoPageIndex;            // "LastPage", always 0 to 4 when read
   bool enginePreview = false;               // "EnginePreview": the preview draws as the game does
+  // The folders of the engine games after the first three, from OpenArena
+  // on, each under the settings key of its row (engine_games.h).
+  std::array<std::string, kGameFolderCount - kFirstAddedGame> addedGameFolders;
 
   bool operator==(const SettingsValues&) const = default;
 };
@@ -54,6 +61,10 @@ struct SettingsFileState {
   std::string through;             // the file a link there led to (LinkDestination)
   SettingsValues values;           // the values the program started with
 };
+
+// The folder setting of a game.
+std::string& FolderSetting(SettingsValues& values, GameFolder game);
+const std::string& FolderSetting(const SettingsValues& values, GameFolder game);
 
 // The registry read: (key path, value name) -> text, as ReadMachineString.
 using MachineStringReader = std::function<std::string(const std::string&, const std::string&)>;
@@ -80,7 +91,7 @@ SettingsValues ReadSettingsValues(const std::string& iniPath,
                                   const WindowsPathMapper& mapPath = nullptr,
                                   SettingsFileState* state = nullptr);
 
-// Writes all eighteen keys into section "Editor", keeping every other line
+// Writes all keys into section "Editor", keeping every other line
 // of the file as it is. Creates the file, and its folder, when missing.
 // Raises IoError when the file cannot be written; the old file then stays
 // unchanged.

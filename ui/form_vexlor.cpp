@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include "discovery/engine_games.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "ui/adv_radio_group.h"
@@ -257,8 +258,14 @@ void TFormVexlor::OrderTabStops() {
   chain({ComboDrive, ComboDirectory, ComboFilter, ComboFiles, EditFilePath, ButtonFilePathGo});
   // "Config": the left column from the top, then the right one.
   chain({EditConfigPathSSTFE, EditConfigPathSSTSE, CheckConfigEnginePreview, PanelConfigFade1,
-         PanelConfigFade2, CheckConfigDblClickAdd, EditConfigQ3APath, EditConfigQ3TAPath, EditConfigRtCWPath,
-         CheckConfigBackup, ButtonConfigFindGames});
+         PanelConfigFade2, CheckConfigDblClickAdd, EditConfigQ3APath, EditConfigQ3TAPath,
+         ComboConfigEngineGame, EditConfigRtCWPath});
+  QWidget* afterBoxes = EditConfigRtCWPath;
+  for (QLineEdit* box : EditConfigAddedPaths) {
+    chain({afterBoxes, box});
+    afterBoxes = box;
+  }
+  chain({afterBoxes, CheckConfigBackup, ButtonConfigFindGames});
 }
 
 TFormVexlor::~TFormVexlor() {
@@ -426,6 +433,18 @@ void TFormVexlor::BuildMenuPages() {
   EditConfigQ3TAPath = pathBox("EditConfigQ3TAPath", "Quake III TA path", {286, 80, 251, 21});
   EditConfigRtCWPath =
       pathBox("EditConfigRtCWPath", "Return to Castle Wolfenstein path", {286, 128, 251, 21});
+  ComboConfigEngineGame = Named(new QComboBox(GroupConfig), "ComboConfigEngineGame", "Folder of the game");
+  ComboConfigEngineGame->setGeometry(280, 104, 257, 22);
+  ComboConfigEngineGame->setFont(WindowFont());
+  ComboConfigEngineGame->addItem(QStringLiteral("Return to Castle Wolfenstein path"));
+  for (std::size_t i = 0; i < EditConfigAddedPaths.size(); ++i) {
+    const EngineGame& game = *EngineGameOf(static_cast<GameFolder>(kFirstAddedGame + i));
+    const QString label = QString::fromLatin1(game.shortName) + QStringLiteral(" path");
+    const std::string name = std::string("EditConfig") + game.settingsKey;
+    EditConfigAddedPaths[i] = pathBox(name.c_str(), label, {286, 128, 251, 21});
+    EditConfigAddedPaths[i]->hide();
+    ComboConfigEngineGame->addItem(label);
+  }
   CheckConfigDblClickAdd =
       Named(new QCheckBox(QStringLiteral("Double-click on function adds function"), GroupConfig),
             "CheckConfigDblClickAdd", "Double-click on function adds function");
@@ -470,6 +489,7 @@ void TFormVexlor::BuildMenuPages() {
   LabelConfigQ3APath->setBuddy(EditConfigQ3APath);
   LabelConfigQ3TAPath->setBuddy(EditConfigQ3TAPath);
   LabelConfigRtCWPath->setBuddy(EditConfigRtCWPath);
+  LabelConfigRtCWPath->hide();  // the combo box above the box names its game
 
   // "Info"
   GroupInfo = Named(new QGroupBox(QStringLiteral(" Information "), PageMenuInfo), "GroupInfo", "Information");
@@ -625,6 +645,11 @@ void TFormVexlor::WireEvents() {
   connect(ButtonKillTags, &QPushButton::clicked, this, event(&TFormVexlor::ButtonKillTagsClick));
   connect(ButtonSave, &QPushButton::clicked, this, event(&TFormVexlor::ButtonSaveClick));
   connect(ButtonExit, &QPushButton::clicked, this, event(&TFormVexlor::ButtonExitClick));
+  connect(ComboConfigEngineGame, &QComboBox::currentIndexChanged, this, [this](int index) {
+    EditConfigRtCWPath->setVisible(index <= 0);
+    for (std::size_t i = 0; i < EditConfigAddedPaths.size(); ++i)
+      EditConfigAddedPaths[i]->setVisible(index == int(i) + 1);
+  });
   connect(ButtonConfigFindGames, &QPushButton::clicked, this,
           event(&TFormVexlor::ButtonConfigFindGamesClick));
   connect(ButtonFilePathGo, &QPushButton::clicked, this, event(&TFormVexlor::ButtonFilePathGoClick));
@@ -716,6 +741,8 @@ void TFormVexlor::LoadSettings() {
   EditConfigQ3APath->setText(PathToQString(v.q3aPath));
   EditConfigQ3TAPath->setText(PathToQString(v.q3taPath));
   EditConfigRtCWPath->setText(PathToQString(v.rtcwPath));
+  for (std::size_t i = 0; i < EditConfigAddedPaths.size(); ++i)
+    EditConfigAddedPaths[i]->setText(PathToQString(v.addedGameFolders[i]));
   // A folder that does not exist leaves the folder list where it is, unless
   // it names another existing drive: then the list shows that drive.
   const QString lastOpen = PathToQString(v.lastOpenPath);
@@ -757,6 +784,8 @@ void TFormVexlor::SaveSettings() {
   v.q3aPath = QStringToPath(EditConfigQ3APath->text());
   v.q3taPath = QStringToPath(EditConfigQ3TAPath->text());
   v.rtcwPath = QStringToPath(EditConfigRtCWPath->text());
+  for (std::size_t i = 0; i < EditConfigAddedPaths.size(); ++i)
+    v.addedGameFolders[i] = QStringToPath(EditConfigAddedPaths[i]->text());
   v.lastOpenPath = QStringToPath(ComboDirectory->Directory());
   v.samGame = ComboSamGame->currentIndex();
   v.flashBack = ComboBackFlash->currentIndex();

@@ -116,6 +116,9 @@ class TFormVexlor : public QWidget {
 
   // ---- Page "Q3 Engine" ----
   TAdvRadioGroup* RadioQ3Engine = nullptr;
+  // The configuration file of each entry of RadioQ3Engine: a game's base
+  // folder, a mod or a profile.
+  std::vector<EngineConfigEntry> engineEntries;
 
   // ---- Page "Files" ----
   QGroupBox* GroupFile = nullptr;
@@ -135,6 +138,10 @@ class TFormVexlor : public QWidget {
   QLineEdit* EditConfigQ3APath = nullptr;
   QLineEdit* EditConfigQ3TAPath = nullptr;
   QLineEdit* EditConfigRtCWPath = nullptr;
+  // The folder boxes of the engine games after the first three, in the place
+  // of the RtCW box; the combo box above it picks which one is shown.
+  std::array<QLineEdit*, kGameFolderCount - kFirstAddedGame> EditConfigAddedPaths{};
+  QComboBox* ComboConfigEngineGame = nullptr;
   QLabel* LabelConfigPathSSTFE = nullptr;
   QLabel* LabelConfigPathSSTSE = nullptr;
   QLabel* LabelConfigQ3APath = nullptr;
@@ -236,7 +243,7 @@ class TFormVexlor : public QWidget {
   void UpdateNameLength();
 
   // ---- Game folders and typed folders (form_vexlor_folders.cpp) ----
-  // The five folder boxes in the order of GameFolder.
+  // The folder boxes in the order of GameFolder.
   std::array<QLineEdit*, kGameFolderCount> GameFolderBoxes() const;
   // The folder a folder box names: "~" and variables expanded, ending with
   // the separator; empty for an empty box.

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 
+#include "discovery/engine_games.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -37,15 +39,20 @@ constexpr int kSearchRetryMs = 100;
 
 QString FoundHint(const FoundFolder& found) { return "Found in " + PathToQString(found.origin); }
 
-// The games as the Config page names them.
-constexpr std::array<const char*, kGameFolderCount> kGameNames = {
-    "Serious Sam TFE", "Serious Sam TSE", "Quake III", "Quake III TA", "Return to Castle Wolfenstein"};
+// A game as the Config page names it.
+QString GameNameOf(std::size_t game) {
+  if (game == 0) return QStringLiteral("Serious Sam TFE");
+  if (game == 1) return QStringLiteral("Serious Sam TSE");
+  return QString::fromLatin1(EngineGameOf(static_cast<GameFolder>(game))->shortName);
+}
 
 }  // namespace
 
 std::array<QLineEdit*, kGameFolderCount> TFormVexlor::GameFolderBoxes() const {
-  return {EditConfigPathSSTFE, EditConfigPathSSTSE, EditConfigQ3APath, EditConfigQ3TAPath,
-          EditConfigRtCWPath};
+  std::array<QLineEdit*, kGameFolderCount> boxes = {
+      EditConfigPathSSTFE, EditConfigPathSSTSE, EditConfigQ3APath, EditConfigQ3TAPath, EditConfigRtCWPath};
+  std::copy(EditConfigAddedPaths.begin(), EditConfigAddedPaths.end(), boxes.begin() + kFirstAddedGame);
+  return boxes;
 }
 
 std::string TFormVexlor::GameFolderOf(const QLineEdit* box) const {
@@ -80,12 +87,10 @@ void TFormVexlor::GameFolderBoxEdited(QLineEdit* box) {
 }
 
 GameSet TFormVexlor::NoteGameFolderOrigins(const SettingsValues& v) {
-  const std::array<const std::string*, kGameFolderCount> folders = {
-      &v.firstEncounterPath, &v.secondEncounterPath, &v.q3aPath, &v.q3taPath, &v.rtcwPath};
   const auto boxes = GameFolderBoxes();
   GameSet empty{};
   for (std::size_t i = 0; i < kGameFolderCount; ++i) {
-    empty[i] = folders[i]->empty();
+    empty[i] = FolderSetting(v, static_cast<GameFolder>(i)).empty();
     SetFolderHint(boxes[i], QString::fromLatin1(empty[i] ? kNotFound : kFromSettings));
   }
   return empty;
@@ -201,7 +206,7 @@ void TFormVexlor::GameSearchFinished() {
       filled[i] = true;
     } else if (searchAsked_ && GameFolderOf(boxes[i]) != found[i]->folder) {
       others.push_back(i);
-      otherLines << QString::fromLatin1(kGameNames[i]) + ": " + PathToQString(found[i]->folder);
+      otherLines << GameNameOf(i) + ": " + PathToQString(found[i]->folder);
     }
   }
   for (std::size_t i = 0; i < kGameFolderCount; ++i)

@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "discovery/engine_games.h"
 #include "gamefiles/engine_rules.h"
 #include "gamefiles/save_plan.h"
 #include "gamefiles/unit_files.h"
@@ -58,24 +59,6 @@ constexpr std::string_view kNoKey = "None";
 constexpr const char* kUnsavedQuestion = "Your changes have not been saved. Save them before going on?";
 constexpr const char* kUnsavedExitQuestion = "Your changes have not been saved. Save them before quitting?";
 constexpr const char* kChangedQuestion = " has changed since it was loaded: overwrite it?";
-
-// The display names of the engine games, in engine game order.
-constexpr std::array<const char*, 3> Q3GameNames = {"Quake III Arena", "Quake III Team Arena",
-                                                    "Return to Castle Wolfenstein ( Multiplayer )"};
-
-// Each engine game's configuration file: a folder below the game's folder
-// and the file's name; and the folders below the game's folder its file
-// system searches, in its order (Team Arena runs with fs_game missionpack on
-// top of baseq3).
-struct EngineConfigFile {
-  const char* folder;
-  const char* name;
-  std::array<const char*, 2> searched;
-};
-constexpr std::array<EngineConfigFile, 3> kEngineConfigFiles = {
-    {{"baseq3", "q3config.cfg", {"baseq3", nullptr}},
-     {"missionpack", "q3config.cfg", {"missionpack", "baseq3"}},
-     {"main", "wolfconfig_mp.cfg", {"main", nullptr}}}};
 
 // A file the window names itself: a game folder (empty, or ending with the
 // separator), a folder below it and the file's name.
@@ -113,22 +96,25 @@ std::string HexDigits(Color color) {
   return text;
 }
 
-std::string EngineConfigPath(const TFormVexlor& form, int game) {
-  const std::array<const QLineEdit*, 3> folders = {form.EditConfigQ3APath, form.EditConfigQ3TAPath,
-                                                   form.EditConfigRtCWPath};
-  const EngineConfigFile& file = kEngineConfigFiles[std::size_t(game)];
-  return BuiltPath(form.GameFolderOf(folders[std::size_t(game)]), file.folder, file.name);
-}
-
-// The files the engine game runs at start: its configuration file, and the
-// game's folders where it finds autoexec.cfg and the files run with exec.
-GameScripts EngineScripts(const TFormVexlor& form, int game) {
-  const std::array<const QLineEdit*, 3> folders = {form.EditConfigQ3APath, form.EditConfigQ3TAPath,
-                                                   form.EditConfigRtCWPath};
-  const std::string gameFolder = form.GameFolderOf(folders[std::size_t(game)]);
-  GameScripts scripts{EngineConfigPath(form, game), {}};
-  for (const char* folder : kEngineConfigFiles[std::size_t(game)].searched)
-    if (folder) scripts.searchFolders.push_back(ResolveBuiltPath(gameFolder + folder) + kPathSeparator);
+// The files an engine game runs at start for an entry of the "Q3 Engine"
+// page: the entry's configuration file, and the game's folders where it
+// finds autoexec.cfg and the files run with exec, in the order its file
+// system searches them: the entry's own folder (a mod runs with fs_game on
+// top of the base folder), the base folder, and the folder the game runs
+// on top of (Team Arena's missionpack on baseq3).
+GameScripts EngineScripts(const TFormVexlor& form, int index) {
+  const EngineConfigEntry& entry = form.engineEntries[std::size_t(index)];
+  const EngineGame& game = *EngineGameOf(entry.game);
+  const std::string gameFolder = form.GameFolderOf(form.GameFolderBoxes()[std::size_t(entry.game)]);
+  GameScripts scripts{entry.path, {}};
+  for (const std::string& folder :
+       {entry.mod, std::string(game.baseFolder), std::string(game.lowerFolder ? game.lowerFolder : "")}) {
+    if (folder.empty()) continue;
+    const std::string path = ResolveBuiltPath(gameFolder + folder) + kPathSeparator;
+    bool seen = false;
+    for (const std::string& other : scripts.searchFolders) seen |= EqualIgnoringCase(other, path);
+    if (!seen) scripts.searchFolders.push_back(path);
+  }
   return scripts;
 }
 
@@ -292,33 +278,57 @@ void TFormVexlor::FillEngineList() {
   RadioQ3Engine->SetItemsAndStates({}, {});
   QStringList items;
   QStringList states;
-  for (int game = 0; game < 3; ++game) {
-    const QString title = QString::fromLatin1(Q3GameNames[std::size_t(game)]);
-    const std::string path = EngineConfigPath(*this, game);
-    if (FileExists(path)) {
-      std::string name;
-      files.ReadGameConfig(EngineScripts(*this, game), name);
-      items << title + QStringLiteral(" - ") + AnsiToQString(StripTags(name));
-      states << QStringLiteral("1");
-    } else {
-      // A greyed game says why: its folder does not exist, or holds no
-      // configuration file where the game keeps it. An empty folder looks
-      // in the current folder.
-      const std::string folder = GameFolderOf(GameFolderBoxes()[std::size_t(game) + 2]);
-      const EngineConfigFile& file = kEngineConfigFiles[std::size_t(game)];
-      if (folder.empty())
-        items << title;
-      else if (!FolderExists(folder))
-        items << title + QStringLiteral(" - its folder does not exist");
-      else
-        items << title + QStringLiteral(" - no %1 in %2")
-                             .arg(QLatin1String(file.name), QLatin1String(file.folder));
-      states << QStringLiteral("0");
+  engineEntries.clear();
+  const auto boxes = GameFolderBoxes();
+  for (const EngineGame& game : EngineGames()) {
+    const std::size_t index = static_cast<std::size_t>(game.folder);
+    const std::string folder = GameFolderOf(boxes[index]);
+    // The games added to the first three are listed once they have a folder.
+    if (index >= kFirstAddedGame && folder.empty()) continue;
+    std::vector<EngineConfigEntry> entries = EngineConfigEntries(game.folder, folder);
+    // An empty folder looks in the current folder.
+    if (entries.empty())
+      entries.push_back(
+          {game.baseFolder, {}, BuiltPath(folder, game.baseFolder, game.configFiles[0]), false, game.folder});
+    const QString title = QString::fromLatin1(game.name);
+    for (EngineConfigEntry& entry : entries) {
+      QString item = title;
+      if (&entry != &entries.front() || !entry.profile.empty()) {
+        if (!EqualIgnoringCase(entry.mod, game.baseFolder)) item += " / " + AnsiToQString(entry.mod);
+        if (!entry.profile.empty()) item += " / " + AnsiToQString(entry.profile);
+      }
+      // A game of two configuration files names the second one.
+      const std::string_view second = game.configFiles[1] ? game.configFiles[1] : "";
+      if (!second.empty() && entry.path.size() > second.size() &&
+          EqualIgnoringCase(std::string_view(entry.path).substr(entry.path.size() - second.size()), second))
+        item += QStringLiteral(" (") + QString::fromLatin1(second.data()) + QStringLiteral(")");
+      if (entry.exists || FileExists(entry.path)) {
+        entry.exists = true;
+        std::string name;
+        engineEntries.push_back(entry);
+        files.ReadGameConfig(EngineScripts(*this, int(engineEntries.size()) - 1), name);
+        engineEntries.pop_back();
+        items << item + QStringLiteral(" - ") + AnsiToQString(StripTags(name));
+        states << QStringLiteral("1");
+      } else {
+        // A greyed entry says why: its folder does not exist, or holds no
+        // configuration file where the game keeps it. An empty folder looks
+        // in the current folder.
+        if (folder.empty())
+          items << item;
+        else if (!FolderExists(folder))
+          items << item + QStringLiteral(" - its folder does not exist");
+        else
+          items << item + QStringLiteral(" - no %1 in %2")
+                              .arg(QLatin1String(game.configFiles[0]), AnsiToQString(entry.mod));
+        states << QStringLiteral("0");
+      }
+      engineEntries.push_back(std::move(entry));
     }
   }
   RadioQ3Engine->SetItemsAndStates(items, states);
-  // Reselecting runs RadioQ3EngineClick, which reads the selected game's file last.
-  RadioQ3Engine->SetItemIndex(remembered);
+  // Reselecting runs RadioQ3EngineClick, which reads the selected entry's file last.
+  RadioQ3Engine->SetItemIndex(remembered < int(engineEntries.size()) ? remembered : -1);
 }
 
 void TFormVexlor::RadioQ3EngineClick() {
@@ -523,7 +533,7 @@ void TFormVexlor::ButtonSaveClick() {
     request.chosen = RadioQ3Engine->ItemIndex();
     // The name goes into the file the game takes it from, as read last.
     if (request.chosen >= 0) {
-      const std::string config = EngineConfigPath(*this, request.chosen);
+      const std::string config = engineEntries[std::size_t(request.chosen)].path;
       request.configPath = files.configScripts.configPath == config ? files.linesSource.path : config;
     }
   }

@@ -193,6 +193,91 @@ TEST_F(FindGamesTest, FindsTheEnginesXdgAndWindowsFolders) {
   EXPECT_EQ(Folder(found, GameFolder::RtCW), Expected(".local/share/iortcw"));
 }
 
+// A home as players of the family have it: Quake III Arena with mods,
+// OpenArena, ET: Legacy with two profiles, Urban Terror beside Quake III in
+// ioquake3's folder, Jedi Academy under OpenJK and in a Steam library.
+TEST_F(FindGamesTest, FindsEveryEngineGameOfTheTable) {
+  env["XDG_DATA_HOME"] = HomePath(".local/share");
+  env["USERPROFILE"] = dir_.Path("profile");
+  File(".q3a/baseq3/q3config.cfg");
+  File(".q3a/q3ut4/q3config.cfg");
+  File(".openarena/baseoa/q3config.cfg");
+  File(".etlegacy/legacy/profiles/ETLegacyPlayer/etconfig.cfg");
+  File(".etlegacy/legacy/profiles/Second/etconfig.cfg");
+  File(".local/share/openjk/base/openjk.cfg");
+  File(".etwolf/etmain/readme.txt");  // the base folder alone
+  dir_.Write("profile/Documents/My Games/OpenJK/base/x.pk3", "x");
+  File(".local/share/Steam/steamapps/appmanifest_6030.acf", Manifest("6030", "", "Jedi Outcast"));
+  File(".local/share/Steam/steamapps/common/Jedi Outcast/GameData/base/jk2mpconfig.cfg");
+  Age(".local/share/openjk/base/openjk.cfg", 2);  // newer than the one in the documents
+  const FoundGames found = Find();
+  EXPECT_EQ(Folder(found, GameFolder::OpenArena), Expected(".openarena"));
+  EXPECT_EQ(Origin(found, GameFolder::OpenArena), "OpenArena's home folder");
+  EXPECT_EQ(Folder(found, GameFolder::EtLegacy), Expected(".etlegacy"));
+  EXPECT_EQ(Folder(found, GameFolder::EnemyTerritory), Expected(".etwolf"));
+  EXPECT_EQ(Folder(found, GameFolder::UrbanTerror), Expected(".q3a"));
+  EXPECT_EQ(Origin(found, GameFolder::UrbanTerror), "Urban Terror's home folder");
+  EXPECT_EQ(Folder(found, GameFolder::JediAcademy), Expected(".local/share/openjk"));
+  EXPECT_EQ(Origin(found, GameFolder::JediAcademy), "OpenJK's data folder");
+  EXPECT_EQ(Folder(found, GameFolder::JediOutcast),
+            Expected(".local/share/Steam/steamapps/common/Jedi Outcast/GameData"));
+  EXPECT_EQ(Folder(found, GameFolder::Q3A), Expected(".q3a"));
+  EXPECT_FALSE(found[std::size_t(GameFolder::RtCW)]);
+}
+
+TEST_F(FindGamesTest, AGameOfTheTableIsFoundInItsInstallersEntry) {
+  FakeRegistry registry(dir_.Path("wine"));
+  registry.values["M|\\Software\\Activision\\Wolfenstein - Enemy Territory|InstallPath"] = "C:\\Games\\ET";
+  dir_.Write("wine/c/Games/ET/etmain/profiles/Player/etconfig.cfg", "x");
+  registries.push_back(&registry);
+  const FoundGames found = Find();
+  EXPECT_EQ(Folder(found, GameFolder::EnemyTerritory), Slashes(dir_.Path("wine/c/Games/ET") + "/"));
+  EXPECT_EQ(Origin(found, GameFolder::EnemyTerritory), "the installer's entry in the fake registry");
+}
+
+// The base folder's file first, then every mod in name order: a mod with a
+// file, a mod that holds only its archives (the game has not run it yet),
+// never a folder without either; profiles one entry each.
+TEST_F(FindGamesTest, ConfigEntriesListTheBaseFolderThenEachModAndProfile) {
+  File(".q3a/baseq3/q3config.cfg");
+  File(".q3a/osp/q3config.cfg");
+  File(".q3a/cpma/Q3CONFIG.CFG");
+  File(".q3a/defrag/zz-defrag.pk3");
+  File(".q3a/screenshots/shot0001.tga");
+  File(".q3a/.hidden/q3config.cfg");
+  const std::string q3a = HomePath(".q3a") + "/";
+  const auto entries = EngineConfigEntries(GameFolder::Q3A, q3a);
+  const std::vector<EngineConfigEntry> expected = {
+      {"baseq3", "", q3a + "baseq3/q3config.cfg", true},
+      {"cpma", "", q3a + "cpma/Q3CONFIG.CFG", true},
+      {"defrag", "", q3a + "defrag/q3config.cfg", false},
+      {"osp", "", q3a + "osp/q3config.cfg", true},
+  };
+  ASSERT_EQ(entries.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(entries[i].mod, expected[i].mod);
+    EXPECT_EQ(entries[i].profile, expected[i].profile);
+    EXPECT_EQ(Slashes(entries[i].path), Slashes(expected[i].path));
+    EXPECT_EQ(entries[i].exists, expected[i].exists) << entries[i].path;
+  }
+
+  File(".etlegacy/legacy/profiles/Alpha/etconfig.cfg");
+  File(".etlegacy/legacy/profiles/Beta/etconfig.cfg");
+  File(".etlegacy/etmain/profiles/Alpha/etconfig.cfg");
+  File(".etlegacy/legacy/profiles/defaultprofile.dat");
+  const auto et = EngineConfigEntries(GameFolder::EtLegacy, HomePath(".etlegacy") + "/");
+  std::vector<std::string> names;
+  for (const EngineConfigEntry& entry : et) names.push_back(entry.mod + "/" + entry.profile);
+  EXPECT_EQ(names, (std::vector<std::string>{"legacy/Alpha", "legacy/Beta", "etmain/Alpha"}));
+
+  // A game folder without the base folder's file: the file the game would
+  // write, marked as missing.
+  const auto none = EngineConfigEntries(GameFolder::JediAcademy, HomePath("nothing") + "/");
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_FALSE(none[0].exists);
+  EXPECT_EQ(Slashes(none[0].path), Slashes(HomePath("nothing/base/jampconfig.cfg")));
+}
+
 // Steam in ~/.local/share/Steam with a second library listed in
 // libraryfolders.vdf, in both forms of that file.
 TEST_F(FindGamesTest, FindsGamesInEverySteamLibrary) {

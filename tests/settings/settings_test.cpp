@@ -56,7 +56,9 @@ TEST(Settings, FirstStartWithoutFileOrRegistryGivesTheDefaults) {
                                                       "\\Software\\Id\\Quake III Arena|INSTALLPATH",
                                                       "\\Software\\Id\\Quake III Team Arena|INSTALLPATH",
                                                       "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninst"
-                                                      "all\\Return to Castle Wolfenstein|DisplayIcon"}));
+                                                      "all\\Return to Castle Wolfenstein|DisplayIcon",
+                                                      "\\Software\\Activision\\Wolfenstein - Enemy Territory|"
+                                                      "InstallPath"}));
 }
 
 TEST(Settings, GameFoldersDerivedFromRegistryValues) {
@@ -105,7 +107,7 @@ TEST(Settings, RegistryFillsOnlyEmptyFoldersAndTheDefaultBrowserFolderFollows) {
   EXPECT_EQ(ReadSettingsValues(ini, FakeRegistry().Reader(), kAsIs).firstEncounterPath, "D:\\Games\\Sam\\");
 }
 
-TEST(Settings, WritesAllSeventeenKeysInOrderAndReadsThemBack) {
+TEST(Settings, WritesAllKeysInOrderAndReadsThemBack) {
   ScratchDir dir;
   const std::string ini = dir.Path("Vexlor.ini");
   SettingsValues v;
@@ -127,6 +129,8 @@ TEST(Settings, WritesAllSeventeenKeysInOrderAndReadsThemBack) {
   v.makeBackup = true;
   v.lastPage = 2;
   v.enginePreview = true;
+  FolderSetting(v, GameFolder::OpenArena) = "~/.openarena/";
+  FolderSetting(v, GameFolder::JediAcademy) = "C:\\JA\\GameData\\";
   WriteSettingsValues(ini, v);
   EXPECT_EQ(ReadAll(ini),
             "[Editor]\r\n"
@@ -147,7 +151,13 @@ TEST(Settings, WritesAllSeventeenKeysInOrderAndReadsThemBack) {
             "LastPage=2\r\n"
             "ActiveDblClick=0\r\n"
             "MakeBackup=1\r\n"
-            "EnginePreview=1\r\n");
+            "EnginePreview=1\r\n"
+            "OpenArenaPath=~/.openarena/\r\n"
+            "ETPath=\r\n"
+            "ETLegacyPath=\r\n"
+            "UrTPath=\r\n"
+            "JK2Path=\r\n"
+            "JKAPath=C:\\JA\\GameData\\\r\n");
   FakeRegistry registry;
   registry.values[{"\\Software\\Id\\Quake III Arena", "INSTALLPATH"}] = "C:\\Q3";
   SettingsValues expected = v;

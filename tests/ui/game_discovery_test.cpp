@@ -39,6 +39,13 @@ class GameHome {
     Put(".q3a/baseq3/q3config.cfg", ConfigBytes("seta name \"^1Io^7Quake\""));
     Put(".var/app/org.ioquake3.ioquake3/.q3a/missionpack/q3config.cfg", ConfigBytes("seta name \"Flat\""));
     Put(".wolf/main/wolfconfig_mp.cfg", ConfigBytes("seta name \"^6Wolf\""));
+    // A mod of Quake III Arena run once, another never run yet; OpenArena;
+    // ET: Legacy with two profiles.
+    Put(".q3a/osp/q3config.cfg", ConfigBytes("seta name \"Osp\""));
+    Put(".q3a/defrag/zz-defrag.pk3", "PK");
+    Put(".openarena/baseoa/q3config.cfg", ConfigBytes("seta name \"^3Open\""));
+    Put(".etlegacy/legacy/profiles/Alpha/etconfig.cfg", ConfigBytes("seta name \"^2Al\""));
+    Put(".etlegacy/legacy/profiles/Beta/etconfig.cfg", ConfigBytes("seta name \"Be\""));
     QDir().mkpath(world.Path("home/.local/share/Serious-Engine/serioussamse/Levels"));
   }
 
@@ -132,6 +139,8 @@ QString Origin(const QLineEdit* box) {
   return hint.section('\n', -1);
 }
 
+const QString kNotFound = "Not found: type the game's folder here, or click \"Find games\"";
+
 QStringList Hints(const TFormVexlor& w) {
   QStringList hints;
   for (const QLineEdit* box : w.GameFolderBoxes()) hints << Origin(box);
@@ -153,16 +162,19 @@ class GameDiscoveryTest : public QObject {
   void firstStartFillsTheBoxesAndThePlayerLists() {
     GameHome home;
     auto w = home.Open();
-    QCOMPARE(Texts(*w), QStringList({home.Folder("home/.local/share/Serious-Engine/serioussam"),
-                                     home.Folder("library/steamapps/common/My TSE"), home.Folder("home/.q3a"),
-                                     home.Folder("home/.var/app/org.ioquake3.ioquake3/.q3a"),
-                                     home.Folder("home/.wolf")}));
-    QCOMPARE(Hints(*w), QStringList({"Found in the Serious Sam Linux port's user folder",
-                                     "Found in the Steam library " + home.world.Path("library") +
-                                         " (Serious Sam Classic: The Second Encounter)",
-                                     "Found in ioquake3's home folder",
-                                     "Found in ioquake3's home folder (Flatpak org.ioquake3.ioquake3)",
-                                     "Found in iortcw's home folder"}));
+    QCOMPARE(Texts(*w),
+             QStringList({home.Folder("home/.local/share/Serious-Engine/serioussam"),
+                          home.Folder("library/steamapps/common/My TSE"), home.Folder("home/.q3a"),
+                          home.Folder("home/.var/app/org.ioquake3.ioquake3/.q3a"), home.Folder("home/.wolf"),
+                          home.Folder("home/.openarena"), "", home.Folder("home/.etlegacy"), "", "", ""}));
+    QCOMPARE(Hints(*w),
+             QStringList({"Found in the Serious Sam Linux port's user folder",
+                          "Found in the Steam library " + home.world.Path("library") +
+                              " (Serious Sam Classic: The Second Encounter)",
+                          "Found in ioquake3's home folder",
+                          "Found in ioquake3's home folder (Flatpak org.ioquake3.ioquake3)",
+                          "Found in iortcw's home folder", "Found in OpenArena's home folder", kNotFound,
+                          "Found in ET: Legacy's home folder", kNotFound, kNotFound, kNotFound}));
     // The file browser starts in the First Encounter's profiles.
     QCOMPARE(w->ComboDirectory->Directory(),
              home.world.Path("home/.local/share/Serious-Engine/serioussam/PLAYERS"));
@@ -176,8 +188,10 @@ class GameDiscoveryTest : public QObject {
 
     ShowPage(*w, 1);
     QCOMPARE(Entries(w->RadioQ3Engine),
-             QStringList({"Quake III Arena - IoQuake", "Quake III Team Arena - Flat",
-                          "Return to Castle Wolfenstein ( Multiplayer ) - Wolf"}));
+             QStringList({"Quake III Arena - IoQuake", "Quake III Arena / defrag - no q3config.cfg in defrag",
+                          "Quake III Arena / osp - Osp", "Quake III Team Arena - Flat",
+                          "Return to Castle Wolfenstein ( Multiplayer ) - Wolf", "OpenArena - Open",
+                          "ET: Legacy / Alpha - Al", "ET: Legacy / Beta - Be"}));
     w->close();
     QVERIFY(ReadBytes(QString::fromStdString(home.world.SettingsPath()))
                 .find("Q3APath=" + home.Folder("home/.q3a").toStdString()) != std::string::npos);
@@ -214,7 +228,10 @@ class GameDiscoveryTest : public QObject {
     QCOMPARE(w.EditConfigPathSSTFE->text(), QString("C:\\Sam\\"));
     QCOMPARE(Origin(w.EditConfigPathSSTFE), QString("From the game's installer entry in the registry"));
     const std::lock_guard<std::mutex> lock(*mutex);
-    QCOMPARE(readers->size(), std::size_t(5));
+    std::size_t recorded = 0;  // one look-up for each game with an installer's entry
+    for (std::size_t i = 0; i < kGameFolderCount; ++i)
+      recorded += InstallerRecordOf(GameFolder(i)).key != nullptr;
+    QCOMPARE(readers->size(), recorded);
     for (const std::thread::id reader : *readers) QVERIFY(reader != std::this_thread::get_id());
   }
 
@@ -257,7 +274,7 @@ class GameDiscoveryTest : public QObject {
     PutFile(QString::fromStdString(world.SettingsPath()), "");
     auto w = world.MakeWindow();
     QVERIFY(WaitForGameSearch(*w));
-    QCOMPARE(Texts(*w), QStringList({"", "", "", "", ""}));
+    QCOMPARE(Texts(*w), QStringList(int(kGameFolderCount), QString()));
     QTest::mouseClick(w->ButtonConfigFindGames, Qt::LeftButton);
     QVERIFY(WaitForGameSearch(*w));
     QCOMPARE(Dialogs::Script().infos,
@@ -295,7 +312,7 @@ class GameDiscoveryTest : public QObject {
     w->EditConfigQ3TAPath->selectAll();
     QTest::keyClicks(w->EditConfigQ3TAPath, "$HOME/no TA");
     ShowPage(*w, 1);
-    QCOMPARE(Entries(w->RadioQ3Engine)[1], QString("Quake III Team Arena - its folder does not exist"));
+    QVERIFY(Entries(w->RadioQ3Engine).contains("Quake III Team Arena - its folder does not exist"));
     ShowPage(*w, 0);
     QCOMPARE(w->LabelSamHint->text(), "The folder " + home.world.Path("home/Sam XE/") +
                                           " does not exist. Correct it on the Config page.");
@@ -319,9 +336,11 @@ class GameDiscoveryTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QVERIFY(w->GameSearchRunning());
     QVERIFY(QTest::qWaitFor([&search] { return search.Started() == 1; }));
-    QCOMPARE(search.Wanted(), GameSet({true, true, true, true, false}));
+    GameSet wanted = kAllGames;
+    wanted[std::size_t(GameFolder::RtCW)] = false;
+    QCOMPARE(search.Wanted(), wanted);
     QCOMPARE(w->LabelSamHint->text(), QString("Looking for the Serious Sam games..."));
-    QCOMPARE(Placeholders(*w),
+    QCOMPARE(Placeholders(*w).mid(0, 5),
              QStringList({"Searching...", "Searching...", "Searching...", "Searching...", ""}));
     QCOMPARE(w->EditConfigQ3APath->toolTip(),
              QString("Looking for the game where it is installed; the search stops after 10 seconds"));
@@ -333,7 +352,7 @@ class GameDiscoveryTest : public QObject {
     TypeInto(w->EditConfigQ3APath, tree.Folder("games/q3a"));
     TypeInto(w->EditConfigPathSSTSE, "x");
     TypeInto(w->EditConfigPathSSTSE, "");
-    QCOMPARE(Placeholders(*w), QStringList({"Searching...", "", "", "Searching...", ""}));
+    QCOMPARE(Placeholders(*w).mid(0, 5), QStringList({"Searching...", "", "", "Searching...", ""}));
     ShowPage(*w, 0);
     QVERIFY(w->GameSearchRunning());
 
@@ -341,14 +360,15 @@ class GameDiscoveryTest : public QObject {
                           {GameFolder::SecondEncounter, tree.Folder("games/tse")},
                           {GameFolder::Q3A, tree.Folder("elsewhere/q3a")}}));
     QVERIFY(WaitForGameSearch(*w));
-    QCOMPARE(Texts(*w), QStringList({tree.Folder("games/tfe"), "", tree.Folder("games/q3a"), "",
-                                     tree.Folder("games/rtcw")}));
-    QCOMPARE(Hints(*w), QStringList({"Found in the test's search",
-                                     "Not found: type the game's folder here, or click \"Find games\"",
-                                     "Typed in this box",
-                                     "Not found: type the game's folder here, or click \"Find games\"",
-                                     "From the settings file"}));
-    QCOMPARE(Placeholders(*w), QStringList({"", "", "", "", ""}));
+    QCOMPARE(Texts(*w).mid(0, 5), QStringList({tree.Folder("games/tfe"), "", tree.Folder("games/q3a"), "",
+                                               tree.Folder("games/rtcw")}));
+    QCOMPARE(
+        Hints(*w).mid(0, 5),
+        QStringList({"Found in the test's search",
+                     "Not found: type the game's folder here, or click \"Find games\"", "Typed in this box",
+                     "Not found: type the game's folder here, or click \"Find games\"",
+                     "From the settings file"}));
+    QCOMPARE(Placeholders(*w).mid(0, 5), QStringList({"", "", "", "", ""}));
     // The page shown lists the game found now, its players loaded.
     QCOMPARE(ComboEntries(w->ComboSamGame), QStringList({"First Encounter"}));
     QCOMPARE(Entries(w->RadioSamPlayer).first(), QString("&1 : RedSam"));
@@ -444,7 +464,7 @@ class GameDiscoveryTest : public QObject {
     auto w = tree.Open();
     QVERIFY(WaitForGameSearch(*w));
     QCOMPARE(w->EditConfigQ3APath->text(), tree.Folder("games/q3a"));
-    QCOMPARE(Placeholders(*w),
+    QCOMPARE(Placeholders(*w).mid(0, 5),
              QStringList({"The search stopped after 10 s", "The search stopped after 10 s", "",
                           "The search stopped after 10 s", "The search stopped after 10 s"}));
     QCOMPARE(
