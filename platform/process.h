@@ -13,6 +13,17 @@ namespace vexlor {
 // program could not be started (an empty name included).
 bool StartProgram(const std::string& program, const std::string& argument);
 
+// StartProgram, and a way to learn how the program ended without waiting for
+// it: `ending` becomes a descriptor that turns readable when the program has
+// ended and then gives its exit code as an int (128 + the signal's number for
+// a program a signal ended), or -1 where the program's end cannot be watched
+// (Windows). The caller closes it; closing it early leaves the program alone.
+bool StartProgramWatched(const std::string& program, const std::string& argument, int& ending);
+// Reads the exit code from such a descriptor once it is readable; false when
+// none came (the watcher was killed).
+bool ReadProgramEnding(int ending, int& exitCode);
+void CloseProgramEnding(int ending);
+
 // The program that opens "mailto:" links: on Windows the last value name
 // containing ".exe" (letter case ignored) of the machine registry key
 // "\Software\Microsoft\Shared Tools\HTML\Clients"; elsewhere "xdg-email",

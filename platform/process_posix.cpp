@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -41,42 +42,79 @@ std::string FindProgram(const std::string& name) {
 }  // namespace
 
 bool StartProgram(const std::string& program, const std::string& argument) {
+  int ending = -1;
+  const bool started = StartProgramWatched(program, argument, ending);
+  if (ending >= 0) ::close(ending);
+  return started;
+}
+
+bool StartProgramWatched(const std::string& program, const std::string& argument, int& ending) {
+  ending = -1;
   const std::string file = FindProgram(program);
   if (file.empty()) return false;
   std::string arg0 = program;
   std::string arg1 = argument;
   char* argv[] = {arg0.data(), arg1.data(), nullptr};
 
-  // The started program's failure to start comes back through this pipe; it
-  // closes without data when exec succeeds.
+  // The started program's failure to start comes back through `report`; it
+  // closes without data when exec succeeds. How the program ended comes
+  // through `end`.
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return false;
-  // Two forks: the middle process ends at once and is reaped here, so the
-  // started program is nobody's child to wait for and leaves no zombie.
-  const pid_t middle = ::fork();
-  if (middle < 0) {
+  int end[2];
+  if (::pipe2(end, O_CLOEXEC) != 0) {
     ::close(report[0]);
     ::close(report[1]);
     return false;
   }
+  // The middle process ends at once and is reaped here. Its child, the
+  // watcher, waits for the program and writes how it ended; neither is
+  // anybody's child to wait for, and they leave no zombie.
+  const pid_t middle = ::fork();
+  if (middle < 0) {
+    for (const int fd : {report[0], report[1], end[0], end[1]}) ::close(fd);
+    return false;
+  }
   if (middle == 0) {
     ::close(report[0]);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::setsid();
-      ::signal(SIGPIPE, SIG_DFL);  // the program starts as if from a shell
-      ::execv(file.c_str(), argv);
-      const int error = errno;
-      [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
-      ::_exit(127);
+    ::close(end[0]);
+    const pid_t watcher = ::fork();
+    if (watcher == 0) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::setsid();
+        ::signal(SIGPIPE, SIG_DFL);  // the program starts as if from a shell
+        ::execv(file.c_str(), argv);
+        const int error = errno;
+        [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
+        ::_exit(127);
+      }
+      if (child < 0) {
+        const int error = errno;
+        [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
+        ::_exit(0);
+      }
+      // The watcher holds nothing of the caller's (its window's connection
+      // among them) while it waits.
+      const long most = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
+      for (int fd = 3; fd < most; ++fd)
+        if (fd != end[1]) ::close(fd);
+      ::signal(SIGPIPE, SIG_IGN);  // the caller may have stopped listening
+      int status = 0;
+      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      [[maybe_unused]] const ssize_t written = ::write(end[1], &code, sizeof code);
+      ::_exit(0);
     }
-    if (child < 0) {
+    if (watcher < 0) {
       const int error = errno;
       [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
     }
     ::_exit(0);
   }
   ::close(report[1]);
+  ::close(end[1]);
   int status = 0;
   while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
   }
@@ -85,8 +123,22 @@ bool StartProgram(const std::string& program, const std::string& argument) {
   while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
   }
   ::close(report[0]);
-  return got == 0;
+  if (got != 0) {
+    ::close(end[0]);
+    return false;
+  }
+  ending = end[0];
+  return true;
 }
+
+bool ReadProgramEnding(int ending, int& exitCode) {
+  ssize_t got;
+  while ((got = ::read(ending, &exitCode, sizeof exitCode)) < 0 && errno == EINTR) {
+  }
+  return got == sizeof exitCode;
+}
+
+void CloseProgramEnding(int ending) { ::close(ending); }
 
 std::string FindMailClient() {
   for (const char* name : {"xdg-email", "xdg-open"}) {

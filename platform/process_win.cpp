@@ -45,6 +45,14 @@ bool StartProgram(const std::string& program, const std::string& argument) {
   return true;
 }
 
+bool StartProgramWatched(const std::string& program, const std::string& argument, int& ending) {
+  ending = -1;  // the program started is not watched here
+  return StartProgram(program, argument);
+}
+
+bool ReadProgramEnding(int, int&) { return false; }
+void CloseProgramEnding(int) {}
+
 std::string FindMailClient() {
   return LastProgramName(ListMachineValueNames("\\Software\\Microsoft\\Shared Tools\\HTML\\Clients"));
 }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -51,6 +52,13 @@ constexpr int kDesignHeight = 570;
 constexpr int kOuterWidth = 567;
 constexpr int kOuterHeight = 597;
 constexpr int kComboItemHeight = 13;
+// The menu pages' height at the design size, and the least the menu keeps of
+// its height in a window lower than the design (the pages scroll then): the
+// window is never lower than the design by more than the difference.
+constexpr int kMenuHeight = 217;
+constexpr int kPageHeight = 184;
+constexpr int kLeastMenuHeight = 100;
+constexpr int kLeastHeight = kDesignHeight - (kMenuHeight - kLeastMenuHeight);
 constexpr const char* kHexKeys = "0123456789abcdefABCDEF";
 constexpr const char* kFileFilter =
     "All game files|*.plr;*.ctl;*.cfg|Sam Player files (*.plr)|*.plr|Sam Control files (*.ctl)|*.ctl|"
@@ -218,7 +226,7 @@ TFormVexlor::TFormVexlor(TFormVexlorEnvironment environment, QWidget* parent)
   setAutoFillBackground(true);
   setWindowIcon(ProgramIcon());
   // Smaller, the controls would overlap: they keep their design places.
-  setMinimumSize(kDesignWidth, kDesignHeight);
+  setMinimumSize(kDesignWidth, kLeastHeight);
   resize(kDesignWidth, kDesignHeight);
 
   {
@@ -321,8 +329,9 @@ void TFormVexlor::BuildControls() {
   auto anchor = [this](QWidget* w, bool bottom, bool stretch) {
     anchors_.push_back({w, w->geometry(), bottom, stretch});
   };
-  PageMenu->setGeometry(0, 0, kDesignWidth, 217);
+  PageMenu->setGeometry(0, 0, kDesignWidth, kMenuHeight);
   anchor(PageMenu, false, true);
+  anchor(GroupTalk, false, false);
   anchor(PageEdit, true, false);
   anchor(EditName, true, true);
   anchor(ComboBackFlash, true, false);
@@ -336,9 +345,21 @@ void TFormVexlor::BuildControls() {
 }
 
 void TFormVexlor::BuildMenuPages() {
+  // Each page scrolls inside its tab: in a window lower than its design
+  // (larger than the screen allows) every control of the page stays within
+  // reach of the mouse and the keys.
   auto page = [this](const char* name, const QString& caption) {
+    auto* area = new QScrollArea;
+    area->setObjectName(QStringLiteral("%1Scroll").arg(QLatin1String(name)));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the window keeps its width
+    area->setFocusPolicy(Qt::NoFocus);  // Tab goes to the page's controls
+    area->viewport()->setAutoFillBackground(false);  // the window's face, as the page without it
     auto* w = Named(new QWidget, name, caption);
-    PageMenu->addTab(w, caption);
+    w->setMinimumSize(kDesignWidth, kPageHeight);
+    area->setWidget(w);
+    PageMenu->addTab(area, caption);
     return w;
   };
   PageMenuSam = page("PageMenuSam", QStringLiteral("S&erious Sam"));
@@ -926,10 +947,14 @@ std::string TFormVexlor::EditNameBytes() const { return QStringToAnsi(EditName->
 void TFormVexlor::ApplyAnchors() {
   const int dx = width() - kDesignWidth;
   const int dy = height() - kDesignHeight;
+  // Lower than the design: the menu gives up the height (its pages scroll)
+  // and the talk actions move up with everything below them.
+  const int lift = std::min(0, dy);
   for (const Anchor& a : anchors_) {
-    const int top = a.bottom ? a.place.top() + dy : a.place.top();
+    const int top = a.bottom ? a.place.top() + dy : a.place.top() + (a.widget == GroupTalk ? lift : 0);
     const int w = a.stretchWidth ? std::max(0, a.place.width() + dx) : a.place.width();
-    a.widget->setGeometry(a.place.left(), top, w, a.place.height());
+    const int h = a.widget == PageMenu ? a.place.height() + lift : a.place.height();
+    a.widget->setGeometry(a.place.left(), top, w, h);
   }
 }
 
@@ -954,6 +979,13 @@ void TFormVexlor::PlaceOnScreen() {
   auto start = [](int areaStart, int areaLength, int length) {
     return length <= areaLength ? areaStart + (areaLength - length) / 2 : areaStart;
   };
+  // Higher than the screen's free area: as low as fits, down to the least
+  // height, where the pages scroll.
+  if (frame.height() > area.height()) {
+    const int height = std::max(kLeastHeight, area.height() - (frame.height() - this->height()));
+    frame.rheight() += height - this->height();
+    resize(width(), height);
+  }
   move(start(area.left(), area.width(), frame.width()), start(area.top(), area.height(), frame.height()));
 }
 

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSocketNotifier>
 #include <stdexcept>
 
 #include "platform/process.h"
@@ -54,15 +55,37 @@ std::string tURLLabel::CommandTail() const {
   return tail;
 }
 
+QString MailProgramFailedMessage(const std::string& program, int exitCode, const QString& address) {
+  return "No mail program could be started: " + PathToQString(program) + " ended with exit code " +
+         QString::number(exitCode) + ". Write to " + address + " with your mail program.";
+}
+
 void tURLLabel::LinkClick() {
   // The program gets the tail, without its leading blank, as one argument,
   // exactly as the command line would pass it.
   const std::string argument = CommandTail().substr(1);
-  const bool started = Starter() ? Starter()(clientPath_, argument) : StartProgram(clientPath_, argument);
+  int ending = -1;
+  const bool started =
+      Starter() ? Starter()(clientPath_, argument) : StartProgramWatched(clientPath_, argument, ending);
   if (!started)
     throw std::runtime_error(
         "Kann Browser nicht \xC3\xB6"
         "ffnen!");
+  if (ending < 0) return;
+  // Told when the program ends; one that fails (xdg-email finds no mail
+  // program and ends with 3) is not left without a word.
+  auto* notifier = new QSocketNotifier(qintptr(ending), QSocketNotifier::Read, this);
+  const std::string program = clientPath_;
+  const QString address = url_;
+  connect(notifier, &QSocketNotifier::activated, this, [this, notifier, ending, program, address] {
+    int code = 0;
+    const bool ended = ReadProgramEnding(ending, code);
+    notifier->setEnabled(false);
+    notifier->deleteLater();
+    CloseProgramEnding(ending);
+    if (ended && code != 0 && linkType_ == tLinkType::tEMAIL)
+      ShowErrorMessage(this, MailProgramFailedMessage(program, code, address).toStdString());
+  });
 }
 
 void tURLLabel::keyPressEvent(QKeyEvent* event) {

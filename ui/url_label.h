@@ -34,7 +34,8 @@ class tURLLabel : public QLabel {
   std::string CommandLine() const { return clientPath_ + CommandTail(); }
 
   // Starts the command line; raises an error "Kann Browser nicht öffnen!"
-  // when the program cannot be started.
+  // when the program cannot be started. A mail link also says so when the
+  // program started ends with a failure (xdg-email finding no mail program).
   void LinkClick();
 
   // Test seams: the mail program lookup used at construction and the start
@@ -56,5 +57,8 @@ class tURLLabel : public QLabel {
   QString subject_;
   std::string clientPath_;
 };
+
+// The message shown when the mail program ended with a failure.
+QString MailProgramFailedMessage(const std::string& program, int exitCode, const QString& address);
 
 }  // namespace vexlor

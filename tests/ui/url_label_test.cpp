@@ -1,4 +1,7 @@
 // The mail link label: its command line, its hint and a failed start.
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTest>
 #include <stdexcept>
 #include <string>
@@ -40,6 +43,44 @@ class UrlLabelTest : public QObject {
     Dialogs::SetApplicationTitle("Quillfex v1.4");
   }
   void cleanup() { Dialogs::EndScript(); }
+
+  // xdg-email that finds no mail program starts, then ends with 3: the
+  // player is told, with the address to write to; a mail program that
+  // starts and ends well says nothing.
+  void aMailProgramThatFailsAfterItsStartIsReported_data() {
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("no mail program") << 3;
+    QTest::newRow("a mail program") << 0;
+  }
+  void aMailProgramThatFailsAfterItsStartIsReported() {
+#ifdef Q_OS_WIN
+    QSKIP("A program's end is not watched on Windows, where the start itself fails");
+#else
+    QFETCH(int, exitCode);
+    QTemporaryDir dir;
+    const QString script = dir.filePath("xdg-email");
+    {
+      QFile file(script);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QStringLiteral("#!/bin/sh\nexit %1\n").arg(exitCode).toUtf8());
+    }
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    tURLLabel::SetProgramStarter({});  // the real start
+    tURLLabel::SetClientFinder([script] { return script.toStdString(); });
+    tURLLabel label;
+    label.SetLinkType(tLinkType::tEMAIL);
+    label.SetURL("author@example.org");
+    label.LinkClick();
+    QTRY_VERIFY(label.findChildren<QSocketNotifier*>().isEmpty());  // the program's end was taken
+    if (exitCode == 0) {
+      QVERIFY(Dialogs::Script().errors.isEmpty());
+      return;
+    }
+    QCOMPARE(Dialogs::Script().errors,
+             QStringList{"No mail program could be started: " + script +
+                         " ended with exit code 3. Write to author@example.org with your mail program."});
+#endif
+  }
 
   void commandLine_data() {
     QTest::addColumn<int>("kind");

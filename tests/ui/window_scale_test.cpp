@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -265,6 +267,7 @@ class WindowScaleTest : public QObject {
   void everyCaptionFitsOnEveryPage() {
     GameTree tree;
     auto w = tree.Open();
+    w->resize(kDesignSize);  // where the screen is lower, the pages scroll (below)
     ClickItem(w->RadioSamPlayer, 0);
     QStringList faults;
     for (int page = 0; page < w->PageMenu->count(); ++page) {
@@ -284,6 +287,7 @@ class WindowScaleTest : public QObject {
   void theNameLengthFitsBesideTheName() {
     GameTree tree;
     auto w = tree.Open();
+    w->resize(kDesignSize);
     QStringList faults;
     for (int page : {0, 1}) {
       ClickTab(w->PageMenu, page);
@@ -320,9 +324,50 @@ class WindowScaleTest : public QObject {
     check(frame.left(), frame.width(), area.left(), area.width(), "horizontally");
     check(frame.top(), frame.height(), area.top(), area.height(), "vertically");
 
-    QCOMPARE(w->minimumSize(), kDesignSize);
+    // Where the design fits, the window has it; where it does not, it is as
+    // low as the screen allows. It never gets so small that its controls
+    // would overlap: its width stays, and the menu keeps some of its pages.
+    if (frame.height() - w->height() + kDesignSize.height() <= area.height())
+      QCOMPARE(w->size(), kDesignSize);
+    else
+      QVERIFY(frame.height() <= area.height() || w->height() == w->minimumHeight());
+    QCOMPARE(w->minimumWidth(), kDesignSize.width());
+    QVERIFY(w->minimumHeight() >= kDesignSize.height() - 120);
     w->resize(300, 200);
-    QCOMPARE(w->size(), kDesignSize);
+    QCOMPARE(w->size(), w->minimumSize());
+  }
+
+  // A window higher than the screen's free area (scale 2 on a screen 1024
+  // pixels high): Save and Exit stay on the screen, and every control of
+  // every page can be scrolled into view and clicked.
+  void everyControlStaysWithinReach() {
+    GameTree tree;
+    auto w = tree.Open();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const QRect area = w->screen()->availableGeometry();
+    for (QWidget* button : {static_cast<QWidget*>(w->ButtonSave), static_cast<QWidget*>(w->ButtonExit)}) {
+      const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+      QVERIFY2(area.contains(onScreen) && w->rect().contains(button->geometry()),
+               qPrintable(button->objectName()));
+    }
+    for (int page = 0; page < w->PageMenu->count(); ++page) {
+      ClickTab(w->PageMenu, page);
+      auto* scroll = qobject_cast<QScrollArea*>(w->PageMenu->widget(page));
+      QVERIFY(scroll);
+      // The scroll bar is there to reach them with the mouse too.
+      QTRY_COMPARE(scroll->verticalScrollBar()->isVisible(),
+                   scroll->viewport()->height() < scroll->widget()->minimumHeight());
+      for (QWidget* control : scroll->widget()->findChildren<QWidget*>()) {
+        if (!control->isVisible() || control->focusPolicy() == Qt::NoFocus) continue;
+        // All of it inside the page, which scrolls to each of its places, and
+        // some of it shown once scrolled to.
+        const QRect place(control->mapTo(scroll->widget(), QPoint(0, 0)), control->size());
+        QVERIFY2(scroll->widget()->rect().contains(place), qPrintable(control->objectName()));
+        scroll->ensureWidgetVisible(control, 0, 0);
+        const QRect shown(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
+        QVERIFY2(shown.intersects(scroll->viewport()->rect()), qPrintable(control->objectName()));
+      }
+    }
   }
 
   void thePreviewIsDrawnAtTheScreensPixelDensity() {
