@@ -13,8 +13,25 @@ namespace vexlor {
 
 std::string BackupPath(const std::string& path) { return path + std::string(kBackupSuffix); }
 
+std::vector<TalkBlock> TalkBlocksOf(const UnitKeys& keys) {
+  std::vector<TalkBlock> talks;
+  const TalkList& list = keys.Talks();
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const QELTTalk& talk = list.Talk(std::ptrdiff_t(i));
+    talks.push_back({list.Name(std::ptrdiff_t(i)), talk.Key, talk.Text});
+  }
+  return talks;
+}
+
+void SetTalkBlocks(UnitKeys& keys, const std::vector<TalkBlock>& talks) {
+  while (keys.Talks().Count() > 0) keys.DeleteTalk(0);
+  for (const TalkBlock& talk : talks) keys.AddTalk(talk.name, talk.key, talk.text);
+}
+
 SavePlan SavePlan::For(const SaveRequest& request, const UnitFiles& files) {
   SavePlan plan;
+  plan.nameRead_ = request.nameRead;
+  plan.talksRead_ = request.talksRead;
   auto add = [&plan](SaveFileKind kind, const std::string& path, const std::string& name = {}) {
     plan.steps_.push_back({kind, path, name});
   };
@@ -97,6 +114,34 @@ PreparedWrite Prepare(UnitFiles& files, const SaveStep& step) {
 
 }  // namespace
 
+PreparedWrite SavePlan::Reapply(UnitFiles& files, const SaveStep& step,
+                                const SaveQuestions& questions) const {
+  const auto keepMine = [&questions, &step] {
+    return !questions.keepMineInConflict || questions.keepMineInConflict(step.path);
+  };
+  const std::string cannot = "Cannot apply the change to " + Quoted(step.path);
+  if (step.kind == SaveFileKind::Controls) {
+    UnitKeys& keys = files.Keys();
+    const std::vector<TalkBlock> mine = TalkBlocksOf(keys);
+    if (!files.ReadControlsFile(step.path)) ThrowIoError(cannot, "it cannot be read as a controls file");
+    const std::vector<TalkBlock> theirs = TalkBlocksOf(keys);
+    std::vector<std::string> free = keys.Keys();
+    free.push_back("None");
+    const PartMerge<std::vector<TalkBlock>> merged = MergeTalkBlocks(talksRead_, mine, theirs, free);
+    SetTalkBlocks(keys, merged.conflict && !keepMine() ? theirs : merged.value);
+    return files.PrepareControlsFileWrite(step.path);
+  }
+  std::string theirs;
+  const bool read = step.kind == SaveFileKind::Profile ? files.ReadPlayerFile(step.path, theirs)
+                                                       : files.ReadConfigFile(step.path, theirs);
+  if (!read)
+    ThrowIoError(cannot, step.kind == SaveFileKind::Profile ? files.profileRefusal : "it cannot be read");
+  const PartMerge<std::string> merged = MergeEditedPart(nameRead_, step.name, theirs);
+  const std::string name = merged.conflict && !keepMine() ? theirs : merged.value;
+  return step.kind == SaveFileKind::Profile ? files.PreparePlayerFileWrite(step.path, name)
+                                            : files.PrepareConfigFileWrite(step.path, name);
+}
+
 bool SavePlan::Run(UnitFiles& files, const SaveQuestions& questions) const {
   // Every writer's checks, and every target open for writing.
   std::vector<PreparedWrite> writes;
@@ -107,11 +152,21 @@ bool SavePlan::Run(UnitFiles& files, const SaveQuestions& questions) const {
   // another one is refused here), then the questions about them.
   std::vector<bool> changed;
   for (PreparedWrite& write : writes) changed.push_back(write.Changed());
+  // The question about a changed file, the window's or none.
+  const auto askChanged = [&questions](const std::string& path) {
+    if (questions.changedFile) return questions.changedFile(path);
+    if (!questions.overwriteChanged)
+      ThrowIoError("Cannot write " + Quoted(path), "it has changed since it was read");
+    return questions.overwriteChanged(path) ? ChangedFileAnswer::Overwrite : ChangedFileAnswer::Cancel;
+  };
   for (std::size_t i = 0; i < writes.size(); ++i) {
     if (!changed[i]) continue;
-    if (!questions.overwriteChanged)
-      ThrowIoError("Cannot write " + Quoted(writes[i].Path()), "it has changed since it was read");
-    if (!questions.overwriteChanged(writes[i].Path())) return false;
+    const ChangedFileAnswer answer = askChanged(writes[i].Path());
+    if (answer == ChangedFileAnswer::Cancel) return false;
+    if (answer == ChangedFileAnswer::Reapply) {
+      writes[i] = Reapply(files, steps_[i], questions);
+      changed[i] = writes[i].Changed();  // changed again while it was read: overwritten as asked
+    }
   }
 
   // Every backup's source and destination open.
@@ -147,9 +202,8 @@ bool SavePlan::Run(UnitFiles& files, const SaveQuestions& questions) const {
       while (!writes[i].Commit()) {
         if (!writes[i].Changed()) continue;
         changed[i] = true;
-        if (!questions.overwriteChanged)
-          ThrowIoError("Cannot write " + Quoted(writes[i].Path()), "it has changed since it was read");
-        if (!questions.overwriteChanged(writes[i].Path())) {
+        const ChangedFileAnswer answer = askChanged(writes[i].Path());
+        if (answer == ChangedFileAnswer::Cancel) {
           std::string unused;
           putBackBefore(i, unused);
           if (!unused.empty())
@@ -157,6 +211,7 @@ bool SavePlan::Run(UnitFiles& files, const SaveQuestions& questions) const {
                           " has changed since it was read" + unused);
           return false;
         }
+        if (answer == ChangedFileAnswer::Reapply) writes[i] = Reapply(files, steps_[i], questions);
         if (questions.makeBackups) PreparedCopy(writes[i].Path(), BackupPath(writes[i].Path())).Commit();
       }
     } catch (const IoError& error) {

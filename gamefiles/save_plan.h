@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gamefiles/edit_merge.h"
 #include "gamefiles/unit_files.h"
 
 namespace vexlor {
@@ -46,6 +47,9 @@ struct SaveRequest {
   std::string configPath;      // Q3Game: the chosen game's configuration file
   std::string browserClicked;  // the file clicked last on the Files page
   std::string name;            // the name a profile or configuration write writes
+  // The edited parts as they were read: the name, and the talk actions.
+  std::string nameRead;
+  std::vector<TalkBlock> talksRead;
 };
 
 enum class SaveFileKind { Profile, Controls, Config };
@@ -57,8 +61,22 @@ struct SaveStep {
   std::string name;  // Profile and Config: the name written
 };
 
+// What to do with a file that changed since it was read.
+enum class ChangedFileAnswer {
+  Reapply,    // apply the edit to the file as it is now: its other parts as they are now
+  Overwrite,  // write the file as the editor holds it (the other program's change is lost)
+  Cancel      // write nothing
+};
+
 // The window's part while a plan runs.
 struct SaveQuestions {
+  // Asked, before anything is written, for each file that is no longer the
+  // one read; when set, it takes the place of overwriteChanged.
+  std::function<ChangedFileAnswer(const std::string& path)> changedFile;
+  // Reapplying, when the file changed the edited part too (the name, or the
+  // talk actions; also an action's key that the file now binds elsewhere):
+  // true keeps the player's, false the file's.
+  std::function<bool(const std::string& path)> keepMineInConflict;
   // Asked, before anything is written, for each file that is no longer the
   // one read (the game or another copy of the program wrote it); false stops
   // the save and nothing is written.
@@ -86,7 +104,17 @@ class SavePlan {
   bool Run(UnitFiles& files, const SaveQuestions& questions) const;
 
  private:
+  // Reads the changed file of `step` again (its kept parts as they are now)
+  // and prepares the write of the edit merged into it.
+  PreparedWrite Reapply(UnitFiles& files, const SaveStep& step, const SaveQuestions& questions) const;
+
   std::vector<SaveStep> steps_;
+  std::string nameRead_;
+  std::vector<TalkBlock> talksRead_;
 };
+
+// The talk actions of a TalkList, and a TalkList set to talk actions.
+std::vector<TalkBlock> TalkBlocksOf(const UnitKeys& keys);
+void SetTalkBlocks(UnitKeys& keys, const std::vector<TalkBlock>& talks);
 
 }  // namespace vexlor

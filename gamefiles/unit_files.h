@@ -146,6 +146,8 @@ class PreparedCopy {
 class UnitFiles {
  public:
   explicit UnitFiles(UnitKeys& keys) : keys_(keys) {}
+  // The KeyList and TalkList that ReadControlsFile fills and its writer writes.
+  UnitKeys& Keys() { return keys_; }
 
   // Player profile.
   bool ReadPlayerFile(const std::string& path, std::string& name);

@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "platform/io.h"
 #include "ui/panel.h"
@@ -91,6 +92,31 @@ Dialogs::Unsaved Dialogs::AskUnsaved(QWidget* parent, const QString& question) {
     case QMessageBox::Discard: return Unsaved::Discard;
     default: return Unsaved::Cancel;
   }
+}
+
+ChangedFileAnswer Dialogs::AskChanged(QWidget* parent, const QString& question) {
+  if (Scripted()) {
+    ScriptState& script = Script();
+    if (!script.changed.empty()) {
+      script.questions << question;
+      const ChangedFileAnswer answer = script.changed.front();
+      script.changed.pop_front();
+      return answer;
+    }
+    return AskYesNo(parent, question) ? ChangedFileAnswer::Overwrite : ChangedFileAnswer::Cancel;
+  }
+  OutermostEventScope loop;
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Quillfex v1.4"), question, QMessageBox::NoButton,
+                  parent);
+  QPushButton* apply = box.addButton(QStringLiteral("&Apply my change"), QMessageBox::AcceptRole);
+  QPushButton* overwrite = box.addButton(QStringLiteral("&Overwrite"), QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(apply);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == apply) return ChangedFileAnswer::Reapply;
+  if (box.clickedButton() == overwrite) return ChangedFileAnswer::Overwrite;
+  return ChangedFileAnswer::Cancel;
 }
 
 bool Dialogs::ChooseColor(QWidget* parent, Color& color) {

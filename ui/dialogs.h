@@ -7,6 +7,7 @@
 #include <deque>
 #include <optional>
 
+#include "gamefiles/save_plan.h"
 #include "markup/tags.h"
 
 class QWidget;
@@ -27,6 +28,9 @@ class Dialogs {
   // Cancel (also Escape and the frame's close button).
   enum class Unsaved { Save, Discard, Cancel };
   static Unsaved AskUnsaved(QWidget* parent, const QString& question);
+  // A file changed since it was loaded: apply the edit to it as it is now
+  // (the default), overwrite it, or cancel (also Escape).
+  static ChangedFileAnswer AskChanged(QWidget* parent, const QString& question);
   // The colour dialog, opened with `color` and its custom colours shown.
   // True and the chosen colour in `color` when the user confirms.
   static bool ChooseColor(QWidget* parent, Color& color);
@@ -45,6 +49,9 @@ class Dialogs {
   struct ScriptState {
     std::deque<bool> answers;
     std::deque<Unsaved> unsaved;
+    // For AskChanged; when empty, the next of `answers` stands for it
+    // (Yes: overwrite, No or none: cancel).
+    std::deque<ChangedFileAnswer> changed;
     std::deque<std::optional<Color>> colors;
     QStringList questions;
     QStringList errors;

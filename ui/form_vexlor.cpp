@@ -185,7 +185,8 @@ QString InfoText() {
       << "Save - writes the changes to the game's files. Before another player, game or file is chosen, a "
          "page that loads one is shown, or the program is left, changes not saved yet are asked about: Save "
          "them, Discard them or Cancel the choice. A file that another program changed since it was loaded "
-         "is asked about before it is overwritten."
+         "is asked about: your change is applied to it as it is now, keeping the other change, unless you "
+         "choose to overwrite it."
       << "Keys - Alt with the underlined letter of a button or page uses it; Tab reaches every control, "
          "the colours included, and Space or Enter chooses a colour."
       << ""
@@ -354,8 +355,8 @@ void TFormVexlor::BuildMenuPages() {
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the window keeps its width
-    area->setFocusPolicy(Qt::NoFocus);  // Tab goes to the page's controls
-    area->viewport()->setAutoFillBackground(false);  // the window's face, as the page without it
+    area->setFocusPolicy(Qt::NoFocus);                           // Tab goes to the page's controls
+    area->viewport()->setAutoFillBackground(false);              // the window's face, as the page without it
     auto* w = Named(new QWidget, name, caption);
     w->setMinimumSize(kDesignWidth, kPageHeight);
     area->setWidget(w);

@@ -191,6 +191,10 @@ class TFormVexlor : public QWidget {
   std::string appDir;       // ends with the separator
   std::string samGamePath;  // ends with the separator
   std::string playerName;   // bytes
+  // The edited parts as the source's files were read (or saved): Save merges
+  // an edit into a file that another program changed since.
+  std::string nameRead;
+  std::vector<TalkBlock> talksRead;
   // FlashPhase, backgroundColor and renderBusy of the preview.
   PreviewState preview;
 

@@ -58,7 +58,11 @@ constexpr std::string_view kNewTalkName = "New";
 constexpr std::string_view kNoKey = "None";
 constexpr const char* kUnsavedQuestion = "Your changes have not been saved. Save them before going on?";
 constexpr const char* kUnsavedExitQuestion = "Your changes have not been saved. Save them before quitting?";
-constexpr const char* kChangedQuestion = " has changed since it was loaded: overwrite it?";
+constexpr const char* kChangedQuestion =
+    " has changed since it was loaded (the game or another program wrote it).\n\nApply your change to the "
+    "file as it is now, keeping the other change? Overwrite loses the other change.";
+constexpr const char* kConflictQuestion =
+    " was changed there too (the same name or talk actions). Keep yours? No keeps the one in the file.";
 
 // A file the window names itself: a game folder (empty, or ending with the
 // separator), a folder below it and the file's name.
@@ -148,7 +152,9 @@ int SelectedTalk(const TFormVexlor& form) {
 // action that is gone.
 bool ReadControlsGuarded(TFormVexlor& form, const std::string& path) {
   try {
-    return form.files.ReadControlsFile(path);
+    const bool read = form.files.ReadControlsFile(path);
+    form.talksRead = TalkBlocksOf(form.keys);
+    return read;
   } catch (...) {
     form.talkAvailable = false;
     form.UpdateTalkGroup();
@@ -254,6 +260,7 @@ void TFormVexlor::RadioSamPlayerClick() {
   if (player < 0) return;
   // No existence test: a missing profile of a selected player is an error.
   files.ReadPlayerFile(ProfilePath(samGamePath, player), playerName);
+  nameRead = playerName;
   SetEditNameBytes(playerName);
 }
 
@@ -340,6 +347,7 @@ void TFormVexlor::RadioQ3EngineClick() {
   std::string name;
   const GameScripts scripts = EngineScripts(*this, game);
   files.ReadGameConfig(scripts, name);
+  nameRead = name;
   SetEditNameBytes(name);
   nameModified = false;
   UpdateTalkGroup();
@@ -378,6 +386,7 @@ void TFormVexlor::ComboFilesClick() {
     q3Mode = false;
     std::string name;
     if (!files.ReadPlayerFile(path, name)) refusal = files.profileRefusal;
+    nameRead = name;
     SetEditNameBytes(name);
   } else if (extension == ".ctl") {
     SourceKind = TSourceKind::ControlsFile;
@@ -395,6 +404,7 @@ void TFormVexlor::ComboFilesClick() {
     q3Mode = true;
     std::string name;
     files.ReadConfigFile(path, name);
+    nameRead = name;
     SetEditNameBytes(name);
   }
   UpdateTalkGroup();
@@ -537,17 +547,30 @@ void TFormVexlor::ButtonSaveClick() {
       request.configPath = files.configScripts.configPath == config ? files.linesSource.path : config;
     }
   }
+  request.nameRead = nameRead;
+  request.talksRead = talksRead;
   const SavePlan plan = SavePlan::For(request, files);
   // A file that changed since it was read (the game or another copy of the
   // program wrote it) is overwritten only when the player says so; No ends
   // the save, keeping the files and the edits.
   SaveQuestions questions;
   questions.makeBackups = CheckConfigBackup->isChecked();
-  questions.overwriteChanged = [this](const std::string& path) {
-    return Dialogs::AskYesNo(this, PathToQString(Quoted(path)) + QString::fromLatin1(kChangedQuestion),
-                             false);
+  questions.changedFile = [this](const std::string& path) {
+    return Dialogs::AskChanged(this, PathToQString(Quoted(path)) + QString::fromLatin1(kChangedQuestion));
+  };
+  questions.keepMineInConflict = [this](const std::string& path) {
+    return Dialogs::AskYesNo(this, PathToQString(Quoted(path)) + QString::fromLatin1(kConflictQuestion));
   };
   if (!plan.Run(files, questions)) return;
+  // What the files hold now is what the next save merges into.
+  if (plan.WritesName()) nameRead = request.name;
+  if (plan.WritesTalk()) {
+    talksRead = TalkBlocksOf(keys);
+    // The actions merged into a changed file are the ones listed now.
+    const int selected = ComboTalkAction->currentIndex();
+    RefillTalkActions(*this);
+    if (selected < ComboTalkAction->count()) ComboTalkAction->setCurrentIndex(selected);
+  }
   if (plan.WritesName()) nameModified = false;
   if (plan.WritesTalk()) talkModified = false;
   EditName->setModified(false);

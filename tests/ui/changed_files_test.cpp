@@ -64,7 +64,51 @@ QList<Source> Sources() {
 }
 
 QString ChangedQuestion(const GameTree& tree, const QString& file) {
-  return "\"" + tree.Path(file) + "\" has changed since it was loaded: overwrite it?";
+  return "\"" + tree.Path(file) +
+         "\" has changed since it was loaded (the game or another program wrote it).\n\nApply your change "
+         "to the file as it is now, keeping the other change? Overwrite loses the other change.";
+}
+
+// What another program writes into each file without touching the part the
+// window edits, and what the file holds once the player's edit is applied to
+// it: both changes.
+struct OtherChange {
+  QString file;
+  std::function<void(TFormVexlor&)> edit;
+  std::string theirs;
+  std::vector<std::string> both;  // parts of the file after the save
+};
+
+QList<OtherChange> OtherChanges() {
+  std::string controls = ControlsBytes({{"QELT Talk Hello", "h", "Hello"}});
+  controls.replace(controls.find("GlobalDontInvertLook"), 20, "GlobalInvertLook");
+  std::string config = ConfigBytes("seta name \"^1Red^7Guy\"");
+  config.replace(config.find("sensitivity \"5\""), 15, "sensitivity \"9\"");
+  return {
+      {kProfile,
+       [](TFormVexlor& w) {
+         ClickItem(w.RadioSamPlayer, 0);
+         Retype(w, "Mine");
+       },
+       ProfileBytes("^cff0000Red^rSam", "Their team"),
+       {ProfileBytes("Mine", "Their team")}},
+      {kControls,
+       [](TFormVexlor& w) {
+         ClickItem(w.RadioSamPlayer, 0);
+         w.ButtonTalkAdd->click();
+         Type(w, "Mine");
+       },
+       controls,
+       {"say(\"Mine\")", "say(\"Hello\")", "GlobalInvertLook"}},
+      {kQ3Config,
+       [](TFormVexlor& w) {
+         ShowPage(w, 1);
+         ClickItem(w.RadioQ3Engine, 0);
+         Retype(w, "Mine");
+       },
+       config,
+       {"name \"Mine\"", "sensitivity \"9\""}},
+  };
 }
 
 }  // namespace
@@ -124,14 +168,53 @@ class ChangedFilesTest : public QObject {
   }
 #endif
 
-  // The real question box: Enter, the key a hurried player presses, keeps
-  // the other program's file.
-  void enterAtTheRealQuestionKeepsTheFile() {
+  // The edit applied to the file as it is now: the other program's change
+  // stays, and the player's goes in; asked again only where both changed the
+  // same part, and then the player chooses whose.
+  void anEditIsAppliedToTheFileAsItIsNow() {
+    for (const OtherChange& change : OtherChanges()) {
+      GameTree tree;
+      auto w = tree.Open();
+      change.edit(*w);
+      PutFile(tree.Path(change.file), change.theirs);
+      tree.Dialog().changed.push_back(ChangedFileAnswer::Reapply);
+      Save(*w);
+      QCOMPARE(tree.Dialog().questions, QStringList{ChangedQuestion(tree, change.file)});
+      const std::string written = tree.Bytes(change.file);
+      for (const std::string& part : change.both)
+        QVERIFY2(written.find(part) != std::string::npos, qPrintable(QString::fromStdString(part)));
+      QVERIFY(!w->nameModified && !w->talkModified);
+      QVERIFY(tree.Dialog().errors.isEmpty());
+    }
+    // Both changed the name: the player is asked whose to keep.
+    for (const bool keepMine : {true, false}) {
+      GameTree tree;
+      auto w = tree.Open();
+      ShowPage(*w, 1);
+      ClickItem(w->RadioQ3Engine, 0);
+      Retype(*w, "Mine");
+      std::string theirs = ConfigBytes("seta name \"Theirs\"");
+      theirs.replace(theirs.find("sensitivity \"5\""), 15, "sensitivity \"9\"");
+      PutFile(tree.Path(kQ3Config), theirs);
+      tree.Dialog().changed.push_back(ChangedFileAnswer::Reapply);
+      tree.Dialog().answers.push_back(keepMine);
+      Save(*w);
+      QCOMPARE(tree.Dialog().questions.size(), 2);
+      QVERIFY(tree.Dialog().questions[1].contains("was changed there too"));
+      const std::string written = tree.Bytes(kQ3Config);
+      QVERIFY(written.find(keepMine ? "name \"Mine\"" : "name \"Theirs\"") != std::string::npos);
+      QVERIFY(written.find("sensitivity \"9\"") != std::string::npos);
+    }
+  }
+
+  // The real question box: Enter, the key a hurried player presses, applies
+  // the edit to the file as the other program left it: neither change is lost.
+  void enterAtTheRealQuestionKeepsBothChanges() {
     GameTree tree;
     auto w = tree.Open();
     ClickItem(w->RadioSamPlayer, 0);
     Retype(*w, "Mine");
-    PutFile(tree.Path(kProfile), ProfileBytes("Theirs"));
+    PutFile(tree.Path(kProfile), ProfileBytes("^cff0000Red^rSam", "Their team"));
     Dialogs::EndScript();
     QString asked;
     QTimer::singleShot(0, [&asked] {
@@ -143,8 +226,8 @@ class ChangedFilesTest : public QObject {
     Save(*w);
     Dialogs::Script();
     QCOMPARE(asked, ChangedQuestion(tree, kProfile));
-    QCOMPARE(tree.Bytes(kProfile), ProfileBytes("Theirs"));
-    QVERIFY(w->nameModified);
+    QCOMPARE(tree.Bytes(kProfile), ProfileBytes("Mine", "Their team"));
+    QVERIFY(!w->nameModified);
   }
 
   void twoCopiesOfTheProgramSavingOneProfile() {
