@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -253,8 +254,13 @@ TEST_F(ConfigFileTest, BadInputReadsOrFailsCleanly) {
 class GameScriptsTest : public ::testing::Test {
  protected:
   std::string Folder(const std::string& name) const { return dir.Path(name) + kPathSeparator; }
+  // Writes a file; returns its path spelt as the program spells the paths it
+  // finds (with the system's separator).
   std::string Put(const std::string& relative, const std::string& bytes) {
-    return dir.Write(relative, bytes);
+    dir.Write(relative, bytes);
+    std::string spelt = relative;
+    std::replace(spelt.begin(), spelt.end(), '/', kPathSeparator);
+    return dir.Path(spelt);
   }
   // Reads the game's configuration; returns the name and where it comes from.
   std::pair<std::string, std::string> Read() {

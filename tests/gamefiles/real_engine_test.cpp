@@ -40,7 +40,7 @@ using testing::Q3NameAfterStart;
 using testing::ScratchDir;
 
 // The dedicated server: where Debian installs it, or on the PATH.
-std::string EngineProgram() {
+[[maybe_unused]] std::string EngineProgram() {
   for (const char* path : {"/usr/lib/ioquake3/ioq3ded", "/usr/games/ioq3ded", "/usr/bin/ioq3ded"})
     if (std::filesystem::exists(path)) return path;
   return {};
