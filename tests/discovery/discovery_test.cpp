@@ -257,7 +257,12 @@ TEST_F(FindGamesTest, ConfigEntriesListTheBaseFolderThenEachModAndProfile) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(entries[i].mod, expected[i].mod);
     EXPECT_EQ(entries[i].profile, expected[i].profile);
+#ifdef _WIN32
+    // A file system that ignores letter case opens the file by either spelling.
+    EXPECT_EQ(LowerAtoZ(Slashes(entries[i].path)), LowerAtoZ(Slashes(expected[i].path)));
+#else
     EXPECT_EQ(Slashes(entries[i].path), Slashes(expected[i].path));
+#endif
     EXPECT_EQ(entries[i].exists, expected[i].exists) << entries[i].path;
   }
 
