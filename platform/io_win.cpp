@@ -412,7 +412,14 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target),
       inPlace_ = true;
     }
   }
-  if (inPlace_) handle_ = OpenRegular(target_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, what);
+  // Until the commit the file is held only by a handle without read or write
+  // access, which shares with everyone: a question asked meanwhile holds up
+  // neither the game nor another copy saving the same file.
+  if (inPlace_) {
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    ::CloseHandle(OpenRegular(target_, GENERIC_READ | GENERIC_WRITE, kShareAll, what));
+    handle_ = OpenRegular(target_, FILE_READ_ATTRIBUTES, kShareAll, what);
+  }
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -485,10 +492,13 @@ void AtomicFileWriter::KeepAccessOf(InputFile&) {
 }
 
 bool AtomicFileWriter::CommitInPlace(const std::optional<FileStamp>* expected) {
-  const HANDLE file = Native(handle_);
   const std::string what = "Cannot write " + Quoted(shown_);
-  // Open without write or delete sharing, the file cannot change under this
-  // handle: the last look holds until the write is done.
+  // Opened again without write or delete sharing, the file cannot change
+  // under this handle: the last look holds until the write is done.
+  ::CloseHandle(Native(handle_));
+  handle_ = nullptr;
+  handle_ = OpenRegular(target_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, what);
+  const HANDLE file = Native(handle_);
   if (expected) {
     BY_HANDLE_FILE_INFORMATION info{};
     const std::optional<FileStamp> named = StampOf(shown_);
