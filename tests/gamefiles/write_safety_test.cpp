@@ -134,11 +134,6 @@ TEST(WriteSafety, AnotherSaveAtAnyMomentIsAskedAbout) {
   for (const Kind& kind : Kinds()) {
     for (const bool inPlace : {false, true}) {
       for (const When when : {kBeforeTheLook, kAfterTheLook}) {
-#ifdef _WIN32
-        // On Windows a file written in place is held unshared from the moment
-        // its write is prepared: another save fails at once instead.
-        if (inPlace && when == kAfterTheLook) continue;
-#endif
         for (const bool yes : {false, true}) {
           SCOPED_TRACE(std::string(kind.file) + (inPlace ? " in place" : " by rename") +
                        (when == kBeforeTheLook ? ", before the look" : ", after the look") +
