@@ -20,7 +20,10 @@
 // A writer can be told which file it expects to replace (CommitIf): it looks
 // again right before the replacement, holding the target locked meanwhile
 // (on POSIX systems an advisory lock that every writer of this program
-// takes), and replaces nothing when the file changed after that stamp.
+// takes; on Windows the target open without sharing write or delete access,
+// renamed aside through that handle while the temporary file takes its name
+// through its own), and replaces nothing when the file changed after that
+// stamp.
 //
 // Temporary files are named ".<target name>.vexlor-<process id>-<random>.tmp",
 // the copies of old content ".<target name>.vexlor-<process id>-<random>.old";

@@ -1,9 +1,13 @@
 // Windows implementation of the file access layer.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/file_calls_win.h"  // <windows.h>, lean and without min and max
+// After <windows.h>.
+#include <aclapi.h>
 #include "platform/io.h"
 #include "platform/letter_case.h"
 
@@ -17,11 +21,22 @@ WindowsFileCalls SystemFileCalls() {
     ::FindClose(search);
     return true;
   };
-  calls.replaceFile = [](const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup) {
-    return ::ReplaceFileW(replaced, replacement, backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+  calls.renameOpen = [](HANDLE file, const wchar_t* to) {
+    const std::size_t bytes = std::wcslen(to) * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + bytes + sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(bytes);
+    std::memcpy(info->FileName, to, bytes + sizeof(wchar_t));
+    return ::SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()));
   };
-  calls.moveFile = [](const wchar_t* from, const wchar_t* to, DWORD flags) {
-    return ::MoveFileExW(from, to, flags);
+  calls.readSecurity = [](HANDLE file, PSECURITY_DESCRIPTOR* descriptor) {
+    return ::GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                             nullptr, descriptor);
+  };
+  calls.writeSecurity = [](HANDLE file, SECURITY_INFORMATION what, PACL dacl) {
+    return ::SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
   };
   calls.pause = [](DWORD milliseconds) { ::Sleep(milliseconds); };
   return calls;
@@ -92,20 +107,14 @@ constexpr DWORD kHeldFileWaitMs = 1000;
 
 bool HeldByAnother(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
-// Renaming a file that another program holds, or replacing one, fails with
-// these as well (the writer made sure before that it may write the target).
-bool HeldAgainstRename(DWORD error) {
-  return HeldByAnother(error) || error == ERROR_ACCESS_DENIED || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
-}
-
 // Runs `attempt` (true when it worked) until it works, fails for another
 // reason than a holder, or the wait is over. GetLastError is the attempt's.
 template <class Attempt>
-bool Retried(Attempt&& attempt, bool (*held)(DWORD) = HeldByAnother) {
+bool Retried(Attempt&& attempt) {
   for (DWORD waited = 0, pause = 1;; waited += pause, pause = std::min<DWORD>(pause * 2, 100)) {
     if (attempt()) return true;
     const DWORD error = ::GetLastError();
-    if (!held(error) || waited >= kHeldFileWaitMs) {
+    if (!HeldByAnother(error) || waited >= kHeldFileWaitMs) {
       ::SetLastError(error);
       return false;
     }
@@ -220,18 +229,87 @@ bool ProcessRunning(std::uint64_t pid) {
   return running;
 }
 
-// The name under which a replace puts the old file aside: the temporary
-// file's name ending with ".old" in place of ".tmp".
-std::string AsideName(const std::string& temp) { return temp.substr(0, temp.size() - 4) + ".old"; }
+// Deletes the open file (opened with DELETE access) once its last handle closes.
+bool DeleteOpen(HANDLE file) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
 
-// Removes the temporary files of `name` in `folder` that a crashed write left
-// behind: a writer holds its file open without sharing, so deleting one that
-// is in use fails; one whose process is gone, or that is older than
-// kStaleTempSeconds, is left behind. So are old files put aside, once the
-// target is back in its place.
+// The name under which a replace puts the old file aside until the new one
+// has its name: the temporary file's name ending with ".aside".
+constexpr const char* kAsideEnding = ".aside";
+std::string AsideName(const std::string& temp) { return temp.substr(0, temp.size() - 4) + kAsideEnding; }
+
+// Creates a new file "<folder>\<temporary prefix of name><process id>-<6
+// letters or digits><ending>", open with `access` and shared with no one:
+// no other writer can take it for a leftover and delete it while it is held.
+// INVALID_HANDLE_VALUE, with GetLastError, when none could be made.
+HANDLE CreateOwnFile(const std::string& folder, const std::string& name, const char* ending, DWORD access,
+                     std::string& path) {
+  const std::string stem =
+      Joined(folder, TempNamePrefix(name) + std::to_string(::GetCurrentProcessId()) + "-");
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  LARGE_INTEGER seed{};
+  ::QueryPerformanceCounter(&seed);
+  std::uint64_t state = static_cast<std::uint64_t>(seed.QuadPart) ^ (std::uint64_t(::GetTickCount64()) << 20);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = stem;
+    for (int i = 0; i < 6; ++i) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      candidate += kLetters[(state >> 33) % 36];
+    }
+    candidate += ending;
+    const HANDLE file = ::CreateFileW(LongPath(candidate).c_str(), access, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      path = candidate;
+      return file;
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS) return INVALID_HANDLE_VALUE;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// Gives the open file `to` (opened with WRITE_DAC) the DACL of the open
+// file `from` (opened with READ_CONTROL), inherited from its folder as it
+// was; ERROR_SUCCESS or the error. A file system without access rights
+// (FAT) has none to give.
+DWORD CopySecurity(HANDLE from, HANDLE to) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  DWORD error = FileCalls().readSecurity(from, &descriptor);
+  if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return ERROR_SUCCESS;
+  if (error != ERROR_SUCCESS) return error;
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) ||
+      !::GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+    error = ::GetLastError();
+  } else if (present) {
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION |
+        ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                            : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    error = FileCalls().writeSecurity(to, what, dacl);
+  }
+  ::LocalFree(descriptor);
+  return error;
+}
+
+// Deals with what crashed writes of `name` in `folder` left behind. A writer
+// holds its files open without sharing from their creation to its end, so
+// one in use cannot be opened here; one nobody holds is left behind when its
+// process is gone, or when it is older than kStaleTempSeconds (its process id
+// reused since). It is dealt with through the handle that found it unheld,
+// so a file that took its name meanwhile is never touched: temporary files of
+// the target and of files named after it are deleted; an old file put aside
+// by a replace goes back into the target's place when that is empty, and is
+// deleted otherwise.
 void RemoveStaleTemps(const std::string& folder, const std::string& name) {
   const std::string prefix = TempNamePrefix(name);
-  const bool targetThere = AttributesOf(Joined(folder, name)) != kNoAttributes;
   WIN32_FIND_DATAW found{};
   HANDLE search = ::FindFirstFileW(LongPath(Joined(folder, prefix + "*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
@@ -243,15 +321,19 @@ void RemoveStaleTemps(const std::string& folder, const std::string& name) {
   do {
     std::uint64_t pid = 0;
     const std::string entry = Narrow(found.cFileName);
-    std::string parsed = entry;
-    if (targetThere && parsed.size() > 4 && parsed.compare(parsed.size() - 4, 4, ".old") == 0)
-      parsed.replace(parsed.size() - 4, 4, ".tmp");
+    const bool aside = ParseTempName(entry, prefix, pid, kAsideEnding);
     if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-        !ParseLeftoverTempName(parsed, name, pid))
+        (!aside && !ParseLeftoverTempName(entry, name, pid)))
       continue;
     const bool old = ticks(now) > ticks(found.ftLastWriteTime) &&
                      ticks(now) - ticks(found.ftLastWriteTime) > kStaleTempSeconds * 10000000ull;
-    if (old || !ProcessRunning(pid)) ::DeleteFileW(LongPath(Joined(folder, entry)).c_str());
+    if (!old && ProcessRunning(pid)) continue;
+    const HANDLE file = ::CreateFileW(LongPath(Joined(folder, entry)).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                      0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;  // in use, or gone
+    const std::wstring target = LongPath(Joined(folder, name));
+    if (!aside || !FileCalls().renameOpen(file, target.c_str())) DeleteOpen(file);
+    ::CloseHandle(file);
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
 }
@@ -343,9 +425,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target),
   if (target.empty()) ThrowIoError("Cannot write a file without a name", "");
   const std::string what = "Cannot write " + Quoted(shown_);
   if (IsDevicePath(target_)) ThrowIoError(what, kNotRegular);
-  DWORD attributes = AttributesOf(target_);
-  bool exists = attributes != kNoAttributes;
-  if (exists && IsLinkEntry(target_)) {
+  if (AttributesOf(target_) != kNoAttributes && IsLinkEntry(target_)) {
     // Write through a link to the file it names, so the link stays a link; a
     // link that leads nowhere is refused, never replaced.
     HANDLE file = OpenForInformation(target_);
@@ -358,52 +438,38 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target),
     const std::string real = FinalPath(file);
     ::CloseHandle(file);
     if (!real.empty()) target_ = real;
-    attributes = AttributesOf(target_);
-    exists = attributes != kNoAttributes;
   }
+  const std::string folder = FolderOf(target_);
+  const std::string name = NameOf(target_);
+  RemoveStaleTemps(folder, name);
+  const DWORD attributes = AttributesOf(target_);
+  const bool exists = attributes != kNoAttributes;
+  HANDLE model = INVALID_HANDLE_VALUE;  // the target, whose access rights the new file takes
   if (exists) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) ThrowIoError(what, "it is a folder");
     if (attributes & FILE_ATTRIBUTE_READONLY) ThrowIoError(what, "the file is read-only");
     // Opening it for writing checks the right to write it and that it is a
     // file on a disk; a rename would split a file with more than one name.
-    HANDLE file =
-        OpenRegular(target_, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, what);
+    model = OpenRegular(target_, GENERIC_WRITE | READ_CONTROL,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, what);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileInformationByHandle(file, &info) && info.nNumberOfLinks > 1) inPlace_ = true;
-    ::CloseHandle(file);
+    if (::GetFileInformationByHandle(model, &info) && info.nNumberOfLinks > 1) inPlace_ = true;
   }
-  const std::string folder = FolderOf(target_);
-  const std::string name = NameOf(target_);
-  RemoveStaleTemps(folder, name);
-  if (!inPlace_) {
-    const std::string stem =
-        Joined(folder, TempNamePrefix(name) + std::to_string(::GetCurrentProcessId()) + "-");
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    LARGE_INTEGER seed{};
-    ::QueryPerformanceCounter(&seed);
-    std::uint64_t state =
-        static_cast<std::uint64_t>(seed.QuadPart) ^ (std::uint64_t(::GetTickCount64()) << 20);
-    DWORD error = ERROR_FILE_EXISTS;
-    for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
-      std::string candidate = stem;
-      for (int i = 0; i < 6; ++i) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        candidate += kLetters[(state >> 33) % 36];
-      }
-      candidate += ".tmp";
-      // Not shared with anyone while it is written: no other writer can take
-      // it for a leftover and delete it.
-      HANDLE file = ::CreateFileW(LongPath(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (file != INVALID_HANDLE_VALUE) {
-        temp_ = candidate;
-        handle_ = file;
-        error = ERROR_SUCCESS;
-      } else {
-        error = ::GetLastError();
-      }
+  struct Closer {
+    HANDLE& file;
+    ~Closer() {
+      if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
     }
-    if (error != ERROR_SUCCESS) {
+  } closer{model};
+  if (!inPlace_) {
+    // Held without sharing until it has the target's name; with DELETE
+    // access to rename it through this handle.
+    const HANDLE file =
+        CreateOwnFile(folder, name, ".tmp", GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, temp_);
+    if (file != INVALID_HANDLE_VALUE) {
+      handle_ = file;
+    } else {
+      DWORD error = ::GetLastError();
       // A folder the user may not write into, holding a file the user may write.
       if (!exists || error != ERROR_ACCESS_DENIED) {
         if (error == ERROR_DIRECTORY) error = ERROR_PATH_NOT_FOUND;  // a missing folder
@@ -411,6 +477,12 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target),
       }
       inPlace_ = true;
     }
+  }
+  // The new file keeps the old one's access rights, as a replace would; one
+  // that cannot take them is written in place, where it keeps its own.
+  if (!inPlace_ && exists && CopySecurity(model, Native(handle_)) != ERROR_SUCCESS) {
+    Discard();
+    inPlace_ = true;
   }
   // Until the commit the file is held only by a handle without read or write
   // access, which shares with everyone: a question asked meanwhile holds up
@@ -427,15 +499,17 @@ AtomicFileWriter::~AtomicFileWriter() {
 }
 
 void AtomicFileWriter::Discard() noexcept {
+  // The temporary file goes through the handle that holds it.
+  const bool deleted = handle_ && !temp_.empty() && DeleteOpen(Native(handle_));
   if (handle_) {
     ::CloseHandle(Native(handle_));
     handle_ = nullptr;
   }
-  if (!temp_.empty()) {
+  if (!temp_.empty() && !deleted) {
     const std::wstring temp = LongPath(temp_);
     Retried([&] { return ::DeleteFileW(temp.c_str()) != 0; });
-    temp_.clear();
   }
+  temp_.clear();
 }
 
 namespace {
@@ -549,87 +623,102 @@ void AtomicFileWriter::Commit() { CommitChecked(nullptr); }
 
 bool AtomicFileWriter::CommitIf(const std::optional<FileStamp>& expected) { return CommitChecked(&expected); }
 
+namespace {
+
+// Gives the open file `to` the attributes and creation time of the open file
+// `from`, as a replace keeps them.
+void CopyBasicInformation(HANDLE from, HANDLE to) {
+  FILE_BASIC_INFO basic{};
+  if (!::GetFileInformationByHandleEx(from, FileBasicInfo, &basic, sizeof basic)) return;
+  FILE_BASIC_INFO taken{};
+  taken.CreationTime = basic.CreationTime;
+  taken.FileAttributes = basic.FileAttributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                                 FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  if (taken.FileAttributes == 0) taken.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  ::SetFileInformationByHandle(to, FileBasicInfo, &taken, sizeof taken);
+}
+
+}  // namespace
+
 bool AtomicFileWriter::CommitChecked(const std::optional<FileStamp>* expected) {
-  if (!handle_) ThrowIoError("Cannot write " + Quoted(shown_), "an earlier step of this write failed");
+  const std::string what = "Cannot write " + Quoted(shown_);
+  if (!handle_) ThrowIoError(what, "an earlier step of this write failed");
   if (inPlace_) return CommitInPlace(expected);
+  const HANDLE file = Native(handle_);
   if (!synced_) {
-    if (!::FlushFileBuffers(Native(handle_))) {
+    if (!::FlushFileBuffers(file)) {
       const DWORD error = ::GetLastError();
       Discard();
-      ThrowSystemError("Cannot write " + Quoted(shown_), static_cast<int>(error));
+      ThrowSystemError(what, static_cast<int>(error));
     }
     synced_ = true;
   }
-  // The last look, right before the replacement.
-  if (expected && StampOf(shown_) != *expected) return false;
-  // Fresh, and of a running process, the closed temporary file is no
-  // leftover to another copy's clean-up until it has the target's name.
-  FILETIME now{};
-  ::GetSystemTimeAsFileTime(&now);
-  ::SetFileTime(Native(handle_), nullptr, nullptr, &now);
-  const HANDLE file = Native(handle_);
-  handle_ = nullptr;
-  if (!::CloseHandle(file)) {
-    const DWORD error = ::GetLastError();
-    Discard();
-    ThrowSystemError("Cannot write " + Quoted(shown_), static_cast<int>(error));
+  const std::string replace = "Cannot replace " + Quoted(shown_);
+  const std::wstring target = LongPath(target_);
+  // The target, held from the last look to the end of the replacement without
+  // sharing write or delete access: nobody writes, renames, deletes or
+  // replaces it meanwhile, so the look and the replacement are one step. It
+  // is renamed aside through this handle, and the temporary file, held
+  // without sharing all along, takes its name through its own.
+  HANDLE old = INVALID_HANDLE_VALUE;
+  if (!Retried([&] {
+        old = ::CreateFileW(target.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return old != INVALID_HANDLE_VALUE || ::GetLastError() == ERROR_FILE_NOT_FOUND;
+      }))
+    VEXLOR_THROW_LAST(replace);
+  struct Closer {
+    HANDLE file;
+    ~Closer() {
+      if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+    }
+  } closer{old};
+  // The last look, at the file held.
+  if (expected) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    const std::optional<FileStamp> named = StampOf(shown_);
+    if (old == INVALID_HANDLE_VALUE) {
+      if (named != *expected) return false;
+    } else if (!::GetFileInformationByHandle(old, &info) || !*expected || StampFrom(info) != **expected ||
+               !named || !named->SameFile(StampFrom(info))) {
+      return false;
+    }
   }
-  // ReplaceFile keeps the target's attributes and security. It puts the old
-  // file aside under a name of its own first, so a replace that stops half
-  // way leaves the old file there to put back.
   const std::string aside = AsideName(temp_);
-  const std::wstring target = LongPath(target_), temp = LongPath(temp_), oldFile = LongPath(aside);
-  const bool existed = AttributesOf(target_) != kNoAttributes;
-  bool replaced = false;
-  DWORD error = ERROR_SUCCESS;
-  if (existed) {
-    replaced =
-        Retried([&] { return FileCalls().replaceFile(target.c_str(), temp.c_str(), oldFile.c_str()) != 0; },
-                HeldAgainstRename);
-    if (!replaced) error = ::GetLastError();
+  const std::wstring asideName = LongPath(aside);
+  if (old != INVALID_HANDLE_VALUE) {
+    CopyBasicInformation(old, file);
+    if (!FileCalls().renameOpen(old, asideName.c_str())) {
+      const DWORD error = ::GetLastError();
+      Discard();
+      ThrowSystemError(replace, static_cast<int>(error));
+    }
   }
-  if (!replaced) {
-    // A new target, a volume that cannot replace, or a replace that moved
-    // the old file aside but not the new one in: the plain move.
-    replaced = Retried(
-        [&] {
-          return FileCalls().moveFile(temp.c_str(), target.c_str(),
-                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        },
-        HeldAgainstRename);
-    if (!replaced && error == ERROR_SUCCESS) error = ::GetLastError();
-  }
-  const bool oldAside = ::GetFileAttributesW(oldFile.c_str()) != kNoAttributes;
-  if (replaced) {
-    if (oldAside) Retried([&] { return ::DeleteFileW(oldFile.c_str()) != 0; });
-    temp_.clear();
-    committed_ = true;
-    if (const auto stamp = StampOf(target_)) written_ = *stamp;
-    return true;
-  }
-  const std::string what = "Cannot replace " + Quoted(shown_);
-  if (existed && AttributesOf(target_) == kNoAttributes) {
-    // The old file has left the target's place: it goes back, or else
-    // both contents stay where they are and the message says where.
-    const bool back = oldAside && Retried(
-                                      [&] {
-                                        return FileCalls().moveFile(oldFile.c_str(), target.c_str(),
-                                                                    MOVEFILE_WRITE_THROUGH) != 0;
-                                      },
-                                      HeldAgainstRename);
-    if (!back) {
+  if (!FileCalls().renameOpen(file, target.c_str())) {
+    const DWORD error = ::GetLastError();
+    // Someone made a new file of that name after the look: a changed file.
+    if (error == ERROR_ALREADY_EXISTS && expected && old == INVALID_HANDLE_VALUE) return false;
+    // The old file goes back to its place, or else both contents stay where
+    // they are and the message says where.
+    if (old != INVALID_HANDLE_VALUE && !FileCalls().renameOpen(old, target.c_str())) {
       const std::string kept = temp_;
       temp_.clear();
       Discard();
-      ThrowSystemError(what +
-                           (oldAside ? " (its old content is in " + Quoted(aside) + ", the new one in "
-                                     : " (its new content is in ") +
-                           Quoted(kept) + ")",
-                       static_cast<int>(error));
+      ThrowSystemError(
+          replace + " (its old content is in " + Quoted(aside) + ", the new one in " + Quoted(kept) + ")",
+          static_cast<int>(error));
     }
+    Discard();
+    ThrowSystemError(replace, static_cast<int>(error));
   }
-  Discard();
-  ThrowSystemError(what, static_cast<int>(error));
+  if (old != INVALID_HANDLE_VALUE) DeleteOpen(old);  // else the next save's clean-up deletes it
+  temp_.clear();
+  committed_ = true;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(file, &info)) written_ = StampFrom(info);
+  handle_ = nullptr;
+  ::CloseHandle(file);  // flushed before: nothing is lost when the close fails
+  return true;
 }
 
 }  // namespace vexlor

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <future>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -125,83 +126,170 @@ TEST(WindowsFiles, AFileHeldLongerIsReportedAfterAboutASecond) {
   EXPECT_EQ(dir.Names().size(), 1u);
 }
 
-bool EndsWith(const std::wstring& text, const std::wstring& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// ReplaceFile stopping where Windows may stop it: before it touched anything
-// (the old file in use), after it moved the old file aside but could not
-// move the new one in (without a backup name the old file is then gone; with
-// one it is back in place), or with the old file left under the backup
-// name. The fallback move, and putting the old file back, fail or work.
+// The replacement stopping where Windows may stop it: the old file cannot be
+// renamed aside; the new one cannot take its name, and the old one goes back
+// or cannot go back either.
 TEST(WindowsFiles, AReplaceThatStopsHalfWayKeepsOneOfTheContents) {
   struct Case {
     const char* name;
-    DWORD error;
-    bool newMoves;  // the move of the new file into the target's place
-    bool oldMoves;  // the move of the old file back into its place
+    unsigned failing;  // the renames that fail: 1 the old file aside, 2 the new one in, 4 the old one back
   };
   const Case cases[] = {
-      {"old file in use", ERROR_UNABLE_TO_REMOVE_REPLACED, false, false},
-      {"new file not moved in, nothing moves", ERROR_UNABLE_TO_MOVE_REPLACEMENT, false, false},
-      {"new file not moved in, the move works", ERROR_UNABLE_TO_MOVE_REPLACEMENT, true, true},
-      {"old file under the backup name, it moves back", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, false, true},
-      {"old file under the backup name, nothing moves", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, false, false},
-  };
+      {"old file not renamed aside", 1}, {"new file not renamed in", 2}, {"nothing moves back", 6}};
   SwappedCalls swapped;
-  FileCalls().pause = [](DWORD) {};
+  const WindowsFileCalls system = SystemFileCalls();
   for (const Case& c : cases) {
     ScratchDir dir;
     const std::string path = dir.Write("Player0.plr", "old");
-    FileCalls().replaceFile = [&c](const wchar_t* replaced, const wchar_t*, const wchar_t* backup) {
-      if (c.error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 && backup)
-        ::MoveFileExW(replaced, backup, MOVEFILE_REPLACE_EXISTING);
-      else if (c.error != ERROR_UNABLE_TO_REMOVE_REPLACED && !backup)
-        ::DeleteFileW(replaced);
-      ::SetLastError(c.error);
-      return FALSE;
-    };
-    FileCalls().moveFile = [&c](const wchar_t* from, const wchar_t* to, DWORD flags) {
-      if (EndsWith(from, L".tmp") ? c.newMoves : c.oldMoves) return ::MoveFileExW(from, to, flags);
-      ::SetLastError(ERROR_ACCESS_DENIED);
-      return FALSE;
+    int renames = 0;
+    FileCalls().renameOpen = [&](HANDLE file, const wchar_t* to) {
+      if ((c.failing & (1u << renames++)) != 0) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+      }
+      return system.renameOpen(file, to);
     };
     const std::string message = MessageOf([&] { WriteFileAtomically(path, "new"); });
-    if (c.newMoves) {
-      EXPECT_EQ(message, "no error") << c.name;
-      EXPECT_EQ(ReadAll(path), "new") << c.name;
-    } else if (c.error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 || c.oldMoves) {
-      EXPECT_THAT(message, StartsWith("Cannot replace \"" + path + "\"")) << c.name;
+    EXPECT_THAT(message, StartsWith("Cannot replace \"" + path + "\"")) << c.name;
+    if (c.failing != 6) {
       EXPECT_EQ(ReadAll(path), "old") << c.name;
-    } else {
-      // Nothing could be put back: the message tells where both contents are.
-      ASSERT_FALSE(FileExists(path)) << c.name;
-      std::size_t found = 0;
-      for (const std::string& name : dir.Names()) {
-        const std::string content = ReadAll(dir.Path(name));
-        EXPECT_THAT(message, HasSubstr("\"" + dir.Path(name) + "\"")) << c.name;
-        found += content == "old" || content == "new";
-      }
-      EXPECT_EQ(found, 2u) << c.name;
+      EXPECT_EQ(dir.Names().size(), 1u) << c.name;  // nothing left beside it
       continue;
     }
-    EXPECT_EQ(dir.Names().size(), 1u) << c.name;  // nothing left beside it
+    // Nothing could be put back: the message tells where both contents are.
+    ASSERT_FALSE(FileExists(path)) << c.name;
+    std::size_t found = 0;
+    for (const std::string& name : dir.Names()) {
+      const std::string content = ReadAll(dir.Path(name));
+      EXPECT_THAT(message, HasSubstr("\"" + dir.Path(name) + "\"")) << c.name;
+      found += content == "old" || content == "new";
+    }
+    EXPECT_EQ(found, 2u) << c.name;
   }
 }
 
-// An old file that a replace put aside and could not put back goes with the
-// target's next write once the target is in its place again; never while the
-// target is missing, when it may be all that is left of it.
-TEST(WindowsFiles, AnOldFilePutAsideGoesOnlyOnceTheTargetIsBack) {
+// Sets the file's last change five minutes back, through a handle that needs
+// no share of the file (a writer holds its own without sharing).
+void Age(const std::string& path) {
+  const HANDLE file = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER time{};
+  time.LowPart = now.dwLowDateTime;
+  time.HighPart = now.dwHighDateTime;
+  time.QuadPart -= 5ull * 60 * 10000000;
+  FILETIME past{time.LowPart, time.HighPart};
+  EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &past));
+  ::CloseHandle(file);
+}
+
+// The one name in the folder that is none of `known`.
+std::string OtherName(const ScratchDir& dir, const std::set<std::string>& known) {
+  std::string found;
+  for (const std::string& name : dir.Names())
+    if (!known.count(name)) found = name;
+  return found;
+}
+
+// An old file that a replace put aside and could not put back goes back into
+// the target's place at the next write, while that place is empty; once the
+// target is there, it goes.
+TEST(WindowsFiles, AnOldFilePutAsideGoesBackWhileItsPlaceIsEmpty) {
   ScratchDir dir;
   // Left by a process that has ended (no process has a number this large).
-  const std::string aside = dir.Write(".Player0.plr.vexlor-9999999999-abcdef.old", "old");
+  const std::string aside = dir.Write(".Player0.plr.vexlor-9999999999-abcdef.aside", "old");
   const std::string path = dir.Path("Player0.plr");
-  WriteFileAtomically(path, "new");
-  EXPECT_EQ(ReadAll(aside), "old");
-  WriteFileAtomically(path, "newer");
+  {
+    AtomicFileWriter next(path);  // not committed
+    EXPECT_EQ(ReadAll(path), "old");
+  }
   EXPECT_FALSE(FileExists(aside));
-  EXPECT_EQ(dir.Names().size(), 1u);
+  dir.Write(".Player0.plr.vexlor-9999999999-abcdef.aside", "older");
+  WriteFileAtomically(path, "new");
+  EXPECT_EQ(ReadAll(path), "new");
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"Player0.plr"});
+}
+
+// From the last look to the replacement the writer holds the target: another
+// program that writes it, replaces it or deletes it in that moment is
+// refused (and tries again later), never overwritten without a question.
+TEST(WindowsFiles, NoOneChangesTheFileBetweenTheLastLookAndTheReplacement) {
+  const char* const steps[] = {"write into it", "replace it by rename", "delete it"};
+  SwappedCalls swapped;
+  const WindowsFileCalls system = SystemFileCalls();
+  for (const std::string step : steps) {
+    ScratchDir dir;
+    const std::string path = dir.Write("q3config.cfg", "as read");
+    const std::string theirs = dir.Write("theirs.cfg", "theirs");
+    const FileStamp read = *StampOf(path);
+    AtomicFileWriter writer(path);
+    writer.Write("mine");
+    bool refused = false;
+    int renames = 0;
+    FileCalls().renameOpen = [&](HANDLE file, const wchar_t* to) {
+      if (++renames == 1) {
+        if (step == "write into it") {
+          const HANDLE other = ::CreateFileA(path.c_str(), GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+          refused = other == INVALID_HANDLE_VALUE;
+          DWORD put = 0;
+          if (!refused) {
+            ::WriteFile(other, "THEIRS!", 7, &put, nullptr);
+            ::CloseHandle(other);
+          }
+        } else if (step == "replace it by rename") {
+          refused = !::MoveFileExA(theirs.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+        } else {
+          refused = !::DeleteFileA(path.c_str());
+        }
+      }
+      return system.renameOpen(file, to);
+    };
+    EXPECT_TRUE(writer.CommitIf(read)) << step;
+    EXPECT_TRUE(refused) << step;
+    EXPECT_EQ(ReadAll(path), "mine") << step;
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"q3config.cfg", "theirs.cfg"})) << step;
+  }
+}
+
+// A save that waits (on a question, longer than the age limit of leftovers,
+// or between its last look and its replacement) holds its temporary file:
+// another copy's clean-up never takes it for a leftover.
+TEST(WindowsFiles, AWaitingWriterKeepsItsTemporaryFile) {
+  ScratchDir dir;
+  const std::string target = dir.Write("Player0.plr", "old");
+  {
+    AtomicFileWriter writer(target);
+    writer.Write("new");
+    const std::string temp = dir.Path(OtherName(dir, {"Player0.plr"}));
+    Age(temp);
+    WriteFileAtomically(target, "other copy");
+    EXPECT_TRUE(FileExists(temp));
+    writer.Commit();
+    EXPECT_EQ(ReadAll(target), "new");
+  }
+  SwappedCalls swapped;
+  const WindowsFileCalls system = SystemFileCalls();
+  AtomicFileWriter writer(target);
+  writer.Write("newer");
+  const std::string temp = dir.Path(OtherName(dir, {"Player0.plr"}));
+  int renames = 0;
+  FileCalls().pause = [](DWORD) {};
+  FileCalls().renameOpen = [&](HANDLE file, const wchar_t* to) {
+    if (++renames == 1) {  // right after the last look
+      Age(temp);
+      // Another copy's save: its clean-up runs, then it finds the target held.
+      EXPECT_THAT(MessageOf([&] { AtomicFileWriter other(target); }), StartsWith("Cannot write"));
+    }
+    return system.renameOpen(file, to);
+  };
+  EXPECT_EQ(MessageOf([&] { writer.Commit(); }), "no error");
+  EXPECT_EQ(ReadAll(target), "newer");
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"Player0.plr"});
 }
 
 // Windows marks many files as reparse points: files of cloud storage not yet
