@@ -1,13 +1,15 @@
-// Configuration files saved by the program, run by a real Quake III engine:
+// Configuration files saved by the program, run by real Quake III engines:
 // ioquake3's dedicated server (Debian's ioquake3-server) starts a throw-away
-// standalone game of its own, with no game data and no network, runs the
-// configuration file and autoexec.cfg as a game's start does, and lists its
-// variables. After a save the engine's name is the name typed (or the save
-// was refused and the files are unchanged), every other variable is as
-// before, and the name the program showed before the save is the one the
-// engine had. ioquake3 reads some layouts differently from Quake III Arena
-// 1.32 and Return to Castle Wolfenstein (see config_script.h); for those the
-// test's model of the id engines is checked as well.
+// standalone game of its own, with no game data and no network, and
+// OpenArena's (Debian's openarena-server) runs OpenArena with its game data in
+// a throw-away install folder and home. Each runs the configuration file and
+// autoexec.cfg as a game's start does, and lists its variables. After a save
+// the engine's name is the name typed (or the save was refused and the files
+// are unchanged), every other variable is as before, and the name the program
+// showed before the save is the one the engine had. ioquake3 reads some
+// layouts differently from Quake III Arena 1.32 and Return to Castle
+// Wolfenstein (see config_script.h); for those the test's model of the id
+// engines is checked as well.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -22,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "discovery/discovery.h"
+#include "discovery/engine_games.h"
 #include "gamefiles/engine_rules.h"
 #include "gamefiles/q3_engine_model.h"
 #include "gamefiles/unit_files.h"
@@ -34,45 +38,93 @@
 namespace vexlor {
 namespace {
 
-using namespace std::string_literals;
 using filetest::FileBytes;
 using testing::Q3NameAfterStart;
 using testing::ScratchDir;
 
-// The dedicated server: where Debian installs it, or on the PATH.
-[[maybe_unused]] std::string EngineProgram() {
+// ioquake3's dedicated server: where Debian installs it, or on the PATH.
+std::string EngineProgram() {
   for (const char* path : {"/usr/lib/ioquake3/ioq3ded", "/usr/games/ioq3ded", "/usr/bin/ioq3ded"})
     if (std::filesystem::exists(path)) return path;
   return {};
 }
 
-constexpr const char* kGame = "vexlortest";  // the game folder of our own standalone game
+// OpenArena's dedicated server as Debian installs it: a start script that
+// runs ioquake3's server on OpenArena's game (base folder, home folder, the
+// game's data in its install folder).
+constexpr const char* kOpenArenaServer = "/usr/games/openarena-server";
+constexpr const char* kOpenArenaData = "/usr/lib/openarena-server/baseoa";
 
-// A throw-away standalone game: its install folder (fs_basepath) and its
-// home (fs_homepath), each with the game's folder.
-class EngineGame {
+// How an engine runs a game: the program, the game's base folder, the home
+// folder below $HOME, the configuration file the program writes there, the
+// install folder's game data, and the arguments that run the game's start.
+struct EngineStart {
+  std::string program;
+  std::string game;
+  std::string home;
+  std::string config;
+  // A folder whose pk3 archives the install folder links to; without one the
+  // install folder gets a default.cfg of its own (the engine will not start
+  // without one).
+  std::string data;
+  // The engine's arguments before the variables are listed; "%" stands for
+  // the scratch folder.
+  std::string arguments;
+  // The row of the engine table whose files these are; null: the reader
+  // gets the configuration file and the game's folders directly.
+  const EngineGame* row = nullptr;
+};
+
+// A throw-away game: its install folder (fs_basepath) and its home, each
+// with the game's folder.
+class ScratchGame {
  public:
-  explicit EngineGame(std::string program) : program(std::move(program)) {
-    // The engine will not start without a default.cfg of the base game.
-    dir.Write("base/"s + kGame + "/default.cfg", "// the test game's defaults\n");
+  explicit ScratchGame(const EngineStart& start) : start(start) {
+    if (start.data.empty())
+      dir.Write(BaseRelative("default.cfg"), "// the test game's defaults\n");
+    else
+      for (const auto& entry : std::filesystem::directory_iterator(start.data))
+        if (LowerAtoZ(entry.path().extension().string()) == ".pk3")
+          std::filesystem::create_symlink(entry.path(), Base(entry.path().filename().string()));
   }
 
-  std::string Home(const std::string& file) const { return dir.Path("home/"s + kGame + "/" + file); }
-  std::string Base(const std::string& file) const { return dir.Path("base/"s + kGame + "/" + file); }
+  std::string HomeRelative(const std::string& file) const {
+    return start.home + "/" + start.game + "/" + file;
+  }
+  std::string BaseRelative(const std::string& file) const { return "base/" + start.game + "/" + file; }
+  std::string Home(const std::string& file) const { return dir.Path(HomeRelative(file)); }
+  std::string Base(const std::string& file) const {
+    std::filesystem::create_directories(dir.Path("base/" + start.game));
+    return dir.Path(BaseRelative(file));
+  }
+  // The files of the game's start, as the program finds them.
   GameScripts Scripts() const {
-    return {Home("q3config_server.cfg"),
-            {dir.Path("home/"s + kGame) + kPathSeparator, dir.Path("base/"s + kGame) + kPathSeparator}};
+    const std::string base = dir.Path("base") + kPathSeparator;
+    const std::string home = dir.Path(start.home) + kPathSeparator;
+    if (!start.row)
+      return {Home(start.config), {home + start.game + kPathSeparator, base + start.game + kPathSeparator}};
+    // The game's folder is its home: the entry of the base folder there.
+    const std::vector<EngineConfigEntry> entries =
+        EngineConfigEntries(start.row->folder, dir.Path(start.home));
+    EXPECT_FALSE(entries.empty());
+    if (entries.empty()) return {};
+    EXPECT_EQ(entries.front().mod, start.row->baseFolder);
+    EXPECT_TRUE(entries.front().exists);
+    GameScripts scripts{entries.front().path, {}};
+    for (const std::string& where : {home, base})
+      scripts.searchFolders.push_back(where + entries.front().mod + kPathSeparator);
+    return scripts;
   }
 
   // Starts the engine on the files as they are and returns its variables.
   std::map<std::string, std::string> RunEngine() {
     const std::string out = dir.Path("out.txt");
+    std::string arguments;
+    for (char c : start.arguments) arguments += c == '%' ? dir.Root() : std::string(1, c);
     const std::string command =
-        "cd '" + dir.Root() + "' && HOME='" + dir.Root() + "' '" + program +
-        "' +set dedicated 1 +set net_enabled 0 +set com_standalone 1 +set com_basegame " + kGame +
-        " +set fs_basepath '" + dir.Path("base") + "' +set fs_homepath '" + dir.Path("home") +
-        "' +set fs_steampath '' +set fs_gogpath '' +set fs_microsoftstorepath '' +cvarlist +quit > '" + out +
-        "' 2>&1 < /dev/null";
+        "cd '" + dir.Root() + "' && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME='" + dir.Root() + "' '" +
+        start.program + "' +set dedicated 1 +set net_enabled 0 +set fs_basepath '" + dir.Path("base") + "' " +
+        arguments + " +cvarlist +quit > '" + out + "' 2>&1 < /dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::map<std::string, std::string> cvars;
     bool listing = false;
@@ -96,21 +148,7 @@ class EngineGame {
   }
 
   ScratchDir dir;
-  std::string program;
-};
-
-class RealEngineTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "ioquake3's dedicated server is run on Linux only";
-#else
-    program = EngineProgram();
-    if (program.empty()) GTEST_SKIP() << "ioq3ded is not installed (Debian package ioquake3-server)";
-#endif
-  }
-
-  std::string program;
+  EngineStart start;
 };
 
 struct Layout {
@@ -125,22 +163,24 @@ struct Layout {
 };
 
 // Saves the typed name into the layout's files and checks it with the engine.
-void CheckLayout(const std::string& program, const Layout& layout) {
+void CheckLayout(const EngineStart& start, const Layout& layout) {
   SCOPED_TRACE(layout.what);
-  EngineGame engine(program);
+  ScratchGame engine(start);
   const ScratchDir& dir = engine.dir;
+  const std::string configFile = start.config;
   auto Home = [&](const std::string& file) { return engine.Home(file); };
   auto Base = [&](const std::string& file) { return engine.Base(file); };
   auto Scripts = [&] { return engine.Scripts(); };
   auto RunEngine = [&] { return engine.RunEngine(); };
   auto put = [&] {
-    dir.Write("home/"s + kGame + "/q3config_server.cfg", layout.config);
-    if (layout.autoexec) dir.Write("home/"s + kGame + "/autoexec.cfg", *layout.autoexec);
-    if (layout.baseAutoexec) dir.Write("base/"s + kGame + "/autoexec.cfg", *layout.baseAutoexec);
+    dir.Write(engine.HomeRelative(configFile), layout.config);
+    if (layout.autoexec) dir.Write(engine.HomeRelative("autoexec.cfg"), *layout.autoexec);
+    if (layout.baseAutoexec) dir.Write(engine.BaseRelative("autoexec.cfg"), *layout.baseAutoexec);
+    for (const auto& [file, bytes] : layout.others) dir.Write(engine.HomeRelative(file), bytes);
   };
   put();
   std::map<std::string, std::string> before = RunEngine();
-  put();  // the engine writes its configuration file when it quits
+  put();  // the engine may write its configuration file when it quits
 
   UnitKeys keys;
   UnitFiles files(keys);
@@ -161,7 +201,7 @@ void CheckLayout(const std::string& program, const Layout& layout) {
     EXPECT_EQ(shown, "");
     EXPECT_FALSE(files.ConfigNameSet);
   }
-  const std::string config = FileBytes(Home("q3config_server.cfg"));
+  const std::string config = FileBytes(Home(configFile));
   const std::string target = files.linesSource.path;
   const std::string targetBefore = FileBytes(target);
   bool refused = false;
@@ -177,8 +217,8 @@ void CheckLayout(const std::string& program, const Layout& layout) {
     EXPECT_EQ(targetAfter, targetBefore);
     return;
   }
-  if (target != Home("q3config_server.cfg")) {
-    EXPECT_EQ(FileBytes(Home("q3config_server.cfg")), config);
+  if (target != Home(configFile)) {
+    EXPECT_EQ(FileBytes(Home(configFile)), config);
   }
 
   // What the program reads back is what it saved.
@@ -194,7 +234,7 @@ void CheckLayout(const std::string& program, const Layout& layout) {
       : layout.baseAutoexec ? std::optional<std::string>(FileBytes(Base("autoexec.cfg")))
                             : std::nullopt;
   if (!layout.typed.empty() && layout.others.empty()) {  // the model follows no exec
-    EXPECT_EQ(Q3NameAfterStart(FileBytes(Home("q3config_server.cfg")), autoexec), layout.typed);
+    EXPECT_EQ(Q3NameAfterStart(FileBytes(Home(configFile)), autoexec), layout.typed);
   }
 
   // The engine (which rewrites its configuration file when it quits, so last).
@@ -209,12 +249,13 @@ void CheckLayout(const std::string& program, const Layout& layout) {
   EXPECT_EQ(after, before);  // every other variable as it was
 }
 
-TEST_F(RealEngineTest, SavedNamesAreTheNamesTheEngineUses) {
+// The files players have, each saved with a name.
+std::vector<Layout> Layouts() {
   const std::string game =
       "// generated by ioq3, do not modify\nseta rate \"25000\"\nseta name \"Old\"\nseta snaps \"20\"\n";
   std::string crLf;
   for (char c : game) crLf += c == '\n' ? "\r\n" : std::string(1, c);
-  const std::vector<Layout> layouts = {
+  return {
       {"game-written", game, {}, {}, "^1New ^7One"},
       {"CR LF", crLf, {}, {}, "New"},
       {"set", "set name \"Old\"\nseta b 1\n", {}, {}, "New"},
@@ -260,14 +301,18 @@ TEST_F(RealEngineTest, SavedNamesAreTheNamesTheEngineUses) {
       {"refused: command too long", game, {}, {}, std::string(Q3LineLimit - 11, 'n'), true},
       {"refused: engines differ", "seta b 1 // x; seta name \"Old\"\n", {}, {}, "New", true, true},
   };
-  // Four layouts at a time, each in a game of its own.
+}
+
+// Saves every layout in a game of its own, four at a time.
+void CheckLayouts(const EngineStart& start) {
+  const std::vector<Layout> layouts = Layouts();
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> workers;
   for (int i = 0; i < 4; ++i)
     workers.emplace_back([&] {
       for (std::size_t at; (at = next++) < layouts.size();) {
         try {
-          CheckLayout(program, layouts[at]);
+          CheckLayout(start, layouts[at]);
         } catch (const std::exception& e) {
           ADD_FAILURE() << layouts[at].what << ": " << e.what();
         }
@@ -276,5 +321,44 @@ TEST_F(RealEngineTest, SavedNamesAreTheNamesTheEngineUses) {
   for (std::thread& worker : workers) worker.join();
 }
 
+// ioquake3 running a standalone game of our own, its configuration file the
+// one its dedicated server runs at start.
+TEST(RealEngineTest, SavedNamesAreTheNamesTheEngineUses) {
+#ifdef _WIN32
+  GTEST_SKIP() << "ioquake3's dedicated server is run on Linux only";
+#endif
+  const std::string program = EngineProgram();
+  if (program.empty()) GTEST_SKIP() << "ioq3ded is not installed (Debian package ioquake3-server)";
+  const std::string game = "vexlortest";
+  CheckLayouts({program,
+                game,
+                "home",
+                "q3config_server.cfg",
+                {},
+                "+set com_standalone 1 +set com_basegame " + game +
+                    " +set fs_homepath '%/home' +set fs_steampath '' +set fs_gogpath '' +set "
+                    "fs_microsoftstorepath ''"});
+}
+
+// OpenArena, in the folders of its row of the engine table: the base folder
+// in the home folder the game's engine keeps, the configuration file the
+// game writes there, found by the program's search of the game's folder.
+// The dedicated server runs its own configuration file at start
+// (q3config_server.cfg); it starts in safe mode, without that file and
+// autoexec.cfg, and runs the game's configuration file and autoexec.cfg as
+// the game's start does. It needs the game's data (default.cfg in pak0.pk3).
+TEST(RealEngineTest, SavedOpenArenaNamesAreTheNamesOpenArenaUses) {
+#ifdef _WIN32
+  GTEST_SKIP() << "OpenArena's dedicated server is run on Linux only";
+#endif
+  if (!std::filesystem::exists(kOpenArenaServer) ||
+      !std::filesystem::exists(std::string(kOpenArenaData) + "/pak0.pk3"))
+    GTEST_SKIP() << "OpenArena's dedicated server is not installed (Debian package openarena-server)";
+  const EngineGame& row = *EngineGameOf(GameFolder::OpenArena);
+  ASSERT_EQ(row.homes[0].base, HomeBase::Home);
+  const std::string config = row.configFiles[0];
+  CheckLayouts({kOpenArenaServer, row.baseFolder, row.homes[0].path, config, kOpenArenaData,
+                "+safe +exec " + config + " +exec autoexec.cfg", &row});
+}
 }  // namespace
 }  // namespace vexlor
