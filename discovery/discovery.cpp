@@ -295,10 +295,7 @@ class Search {
       const std::string folder = FolderFromInstallerValue(
           game, registry.ReadString(RegistryHive::LocalMachine, record.key, record.value));
       if (folder.empty()) continue;
-      const EngineGame* engine = EngineGameOf(game);
-      const std::string native = registry.NativePath(folder);
-      Consider(game, engine && *engine->installSubfolder ? Join(native, engine->installSubfolder) : native,
-               "the installer's entry" + where);
+      Consider(game, registry.NativePath(folder), "the installer's entry" + where);
     }
     const PathMapper map = [&registry](const std::string& path) { return registry.NativePath(path); };
     for (const std::string& steam :

@@ -140,11 +140,13 @@ constexpr std::array<EngineGame, kGameFolderCount - kFirstEngineGame> kEngineGam
      ProfileLayout::Plain,
      "GameData",
      {{{"6030", "STAR WARS Jedi Knight II - Jedi Outcast"}, kNoApp}},
-     kNoEntry,
+     {"\\SOFTWARE\\LucasArts Entertainment Company LLC\\Star Wars JK II Jedi Outcast\\1.0", "Install Path",
+      false},
      {{kNoHome, kNoHome, kNoHome}},
      ColourRule::Digits,
      kNetName},
-    // OpenJK writes its own file beside the original game's.
+    // The original game keeps the player's files in its install folder;
+    // OpenJK writes a file of its own, in its home folders.
     {GameFolder::JediAcademy,
      "Jedi Knight: Jedi Academy ( Multiplayer )",
      "Jedi Academy",
@@ -155,7 +157,7 @@ constexpr std::array<EngineGame, kGameFolderCount - kFirstEngineGame> kEngineGam
      ProfileLayout::Plain,
      "GameData",
      {{{"6020", "STAR WARS Jedi Knight - Jedi Academy"}, kNoApp}},
-     kNoEntry,
+     {"\\SOFTWARE\\LucasArts\\Star Wars Jedi Knight Jedi Academy\\1.0", "Install Path", false},
      {{{HomeBase::DataHome, "openjk", "OpenJK's data folder"},
        {HomeBase::Documents, "My Games/OpenJK", "OpenJK's folder in the documents"},
        kNoHome}},

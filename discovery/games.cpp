@@ -13,9 +13,18 @@ InstallerRecord InstallerRecordOf(GameFolder game) {
 
 std::string FolderFromInstallerValue(GameFolder game, const std::string& value) {
   if (value.empty()) return {};
-  if (!InstallerRecordOf(game).folderPart) return value + '\\';
-  const std::size_t cut = value.find_last_of("\\:");
-  return cut == std::string::npos ? std::string() : value.substr(0, cut + 1);
+  std::string folder;
+  if (!InstallerRecordOf(game).folderPart) {
+    folder = value + '\\';
+  } else {
+    const std::size_t cut = value.find_last_of("\\:");
+    if (cut == std::string::npos) return {};
+    folder = value.substr(0, cut + 1);
+  }
+  // The game's own folder below the install folder.
+  const EngineGame* engine = EngineGameOf(game);
+  if (engine && *engine->installSubfolder) folder += std::string(engine->installSubfolder) + '\\';
+  return folder;
 }
 
 }  // namespace vexlor

@@ -37,8 +37,10 @@ InstallerRecord InstallerRecordOf(GameFolder game);
 // The Windows folder that an installer's value names: "Path" or
 // "INSTALLPATH" followed by one backslash (added without looking at the
 // value's end), or for Return to Castle Wolfenstein the folder part of
-// "DisplayIcon" (up to its last backslash or colon). Empty for an empty
-// value or a program path without a folder.
+// "DisplayIcon" (up to its last backslash or colon); for a game installed
+// below a folder of its own (the Jedi Knight games' "GameData"), that folder
+// with one backslash added. Empty for an empty value or a program path
+// without a folder.
 std::string FolderFromInstallerValue(GameFolder game, const std::string& value);
 
 }  // namespace vexlor

@@ -225,14 +225,40 @@ TEST_F(FindGamesTest, FindsEveryEngineGameOfTheTable) {
   EXPECT_FALSE(found[std::size_t(GameFolder::RtCW)]);
 }
 
+// The entries the games' installers write (Enemy Territory's, read by ET:
+// Legacy's installer; the Jedi Knight games', whose folder "GameData" holds
+// the game, as their installers and Steam copies write them).
 TEST_F(FindGamesTest, AGameOfTheTableIsFoundInItsInstallersEntry) {
+  struct Case {
+    GameFolder game;
+    const char* key;
+    const char* value;
+    const char* file;    // below the install folder
+    const char* folder;  // the game's folder, below the install folder
+  };
+  const Case cases[] = {
+      {GameFolder::EnemyTerritory, "\\Software\\Activision\\Wolfenstein - Enemy Territory", "InstallPath",
+       "etmain/profiles/Player/etconfig.cfg", ""},
+      {GameFolder::JediOutcast,
+       "\\SOFTWARE\\LucasArts Entertainment Company LLC\\Star Wars JK II Jedi Outcast\\1.0", "Install Path",
+       "GameData/base/jk2mpconfig.cfg", "GameData/"},
+      {GameFolder::JediAcademy, "\\SOFTWARE\\LucasArts\\Star Wars Jedi Knight Jedi Academy\\1.0",
+       "Install Path", "GameData/base/jampconfig.cfg", "GameData/"},
+  };
   FakeRegistry registry(dir_.Path("wine"));
-  registry.values["M|\\Software\\Activision\\Wolfenstein - Enemy Territory|InstallPath"] = "C:\\Games\\ET";
-  dir_.Write("wine/c/Games/ET/etmain/profiles/Player/etconfig.cfg", "x");
   registries.push_back(&registry);
+  for (const Case& c : cases) {
+    const std::string install = "Games/" + std::to_string(int(c.game));
+    registry.values[std::string("M|") + c.key + "|" + c.value] = "C:\\" + install;
+    dir_.Write("wine/c/" + install + "/" + c.file, "x");
+  }
   const FoundGames found = Find();
-  EXPECT_EQ(Folder(found, GameFolder::EnemyTerritory), Slashes(dir_.Path("wine/c/Games/ET") + "/"));
-  EXPECT_EQ(Origin(found, GameFolder::EnemyTerritory), "the installer's entry in the fake registry");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(Folder(found, c.game),
+              Slashes(dir_.Path("wine/c/Games/" + std::to_string(int(c.game))) + "/") + c.folder);
+    EXPECT_EQ(Origin(found, c.game), "the installer's entry in the fake registry");
+  }
 }
 
 // The base folder's file first, then every mod in name order: a mod with a

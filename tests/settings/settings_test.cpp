@@ -58,7 +58,11 @@ TEST(Settings, FirstStartWithoutFileOrRegistryGivesTheDefaults) {
                                                       "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninst"
                                                       "all\\Return to Castle Wolfenstein|DisplayIcon",
                                                       "\\Software\\Activision\\Wolfenstein - Enemy Territory|"
-                                                      "InstallPath"}));
+                                                      "InstallPath",
+                                                      "\\SOFTWARE\\LucasArts Entertainment Company LLC\\Star "
+                                                      "Wars JK II Jedi Outcast\\1.0|Install Path",
+                                                      "\\SOFTWARE\\LucasArts\\Star Wars Jedi Knight Jedi "
+                                                      "Academy\\1.0|Install Path"}));
 }
 
 TEST(Settings, GameFoldersDerivedFromRegistryValues) {
@@ -76,6 +80,7 @@ TEST(Settings, GameFoldersDerivedFromRegistryValues) {
       {GameFolder::RtCW, "C:game.exe", "C:"},
       {GameFolder::RtCW, "game.exe", ""},
       {GameFolder::RtCW, "", ""},
+      {GameFolder::JediAcademy, "C:\\Games\\Jedi Academy", "C:\\Games\\Jedi Academy\\GameData\\"},
   };
   for (const Case& c : cases) {
     const MachineStringReader reader = [&](const std::string&, const std::string&) { return c.value; };
