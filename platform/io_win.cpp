@@ -559,10 +559,26 @@ void AtomicFileWriter::Write(const char* data, std::size_t count) {
   }
 }
 
-void AtomicFileWriter::KeepAccessOf(InputFile&) {
-  // A new file on Windows takes the security of its folder, as the file
-  // beside it did.
-  if (!handle_) ThrowIoError("Cannot write " + Quoted(shown_), "an earlier step of this write failed");
+void AtomicFileWriter::KeepAccessOf(InputFile& source) {
+  const std::string what = "Cannot write " + Quoted(shown_);
+  if (!handle_) ThrowIoError(what, "an earlier step of this write failed");
+  // No easier to read than its source: the new file takes the source's DACL
+  // (a file written in place changes its own).
+  HANDLE file = Native(handle_);
+  DWORD error = ERROR_SUCCESS;
+  if (inPlace_) {
+    file = ::CreateFileW(LongPath(target_).c_str(), READ_CONTROL | WRITE_DAC,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) error = ::GetLastError();
+  }
+  if (error == ERROR_SUCCESS) error = CopySecurity(Native(source.handle_), file);
+  if (inPlace_ && file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  if (error != ERROR_SUCCESS) {
+    Discard();
+    ThrowIoError(what, "its access rights cannot be made those of " + Quoted(source.Path()) + ": " +
+                           SystemText(error));
+  }
 }
 
 bool AtomicFileWriter::CommitInPlace(const std::optional<FileStamp>* expected) {

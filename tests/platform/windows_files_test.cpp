@@ -4,12 +4,15 @@
 #ifdef _WIN32
 
 #include <windows.h>
+// After <windows.h>.
+#include <sddl.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <future>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -289,6 +292,105 @@ TEST(WindowsFiles, AWaitingWriterKeepsItsTemporaryFile) {
   };
   EXPECT_EQ(MessageOf([&] { writer.Commit(); }), "no error");
   EXPECT_EQ(ReadAll(target), "newer");
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"Player0.plr"});
+}
+
+// The name of the file a handle holds, without its folder.
+std::string NameOfHandle(HANDLE file) {
+  char buffer[4096];
+  const DWORD length = ::GetFinalPathNameByHandleA(file, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
+  const std::string path(buffer, length < sizeof buffer ? length : 0);
+  return path.substr(path.find_last_of('\\') + 1);
+}
+
+// A DACL in the security descriptor language, with whether it is protected
+// from its folder's inheritance ("D:P...") or not ("D:...").
+std::string Sddl(SECURITY_INFORMATION what, PACL dacl) {
+  SECURITY_DESCRIPTOR descriptor{};
+  ::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  ::SetSecurityDescriptorDacl(&descriptor, TRUE, dacl, FALSE);
+  if (what & PROTECTED_DACL_SECURITY_INFORMATION)
+    ::SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+  char* text = nullptr;
+  if (!::ConvertSecurityDescriptorToStringSecurityDescriptorA(&descriptor, SDDL_REVISION_1,
+                                                              DACL_SECURITY_INFORMATION, &text, nullptr))
+    return "?";
+  const std::string sddl = text;
+  ::LocalFree(text);
+  return sddl;
+}
+
+// Wine neither keeps nor applies a file's DACL (it reports one made from the
+// Unix permissions), so the files' security is read and written through
+// swapped calls: "Player0.plr" is private to its owner, and every DACL given
+// to a file is recorded under the file's name.
+struct PrivateProfile : SwappedCalls {
+  static constexpr const char* kPrivate = "D:P(A;;FA;;;OW)";
+  std::map<std::string, std::string> given;  // file name -> DACL
+  PrivateProfile() {
+    const WindowsFileCalls system = SystemFileCalls();
+    FileCalls().readSecurity = [system](HANDLE file, PSECURITY_DESCRIPTOR* descriptor) -> DWORD {
+      if (NameOfHandle(file) != "Player0.plr") return system.readSecurity(file, descriptor);
+      return ::ConvertStringSecurityDescriptorToSecurityDescriptorA(kPrivate, SDDL_REVISION_1, descriptor,
+                                                                    nullptr)
+                 ? ERROR_SUCCESS
+                 : ::GetLastError();
+    };
+    FileCalls().writeSecurity = [this, system](HANDLE file, SECURITY_INFORMATION what, PACL dacl) {
+      given[NameOfHandle(file)] = Sddl(what, dacl);
+      return system.writeSecurity(file, what, dacl);
+    };
+  }
+};
+
+// A backup is no easier to read than its file: it (and its temporary file)
+// takes the file's DACL. So does a file's new content, as a replace keeps it.
+TEST(WindowsFiles, ABackupAndTheNewContentKeepTheFilesAccessRights) {
+  ScratchDir dir;
+  const std::string profile = dir.Write("Player0.plr", "old");
+  const std::string backup = dir.Path("Player0.plr_Backup");
+  for (const bool backupThere : {false, true}) {
+    SCOPED_TRACE(backupThere ? "over an earlier backup" : "a new backup");
+    PrivateProfile security;
+    {
+      InputFile source(profile);
+      AtomicFileWriter copy(backup);
+      copy.KeepAccessOf(source);
+      copy.Write(ReadWholeFile(source));
+      const std::string temp = OtherName(dir, {"Player0.plr", "Player0.plr_Backup"});
+      copy.Commit();
+      EXPECT_EQ(security.given[temp], PrivateProfile::kPrivate);
+    }
+    EXPECT_EQ(ReadAll(backup), "old");
+  }
+  PrivateProfile security;
+  AtomicFileWriter writer(profile);
+  const std::string temp = OtherName(dir, {"Player0.plr", "Player0.plr_Backup"});
+  writer.Write("new");
+  writer.Commit();
+  EXPECT_EQ(security.given[temp], PrivateProfile::kPrivate);
+  EXPECT_EQ(ReadAll(profile), "new");
+}
+
+// A new file that cannot be given the file's DACL never takes its place: a
+// file is written in place, where it keeps its own; a backup is refused.
+TEST(WindowsFiles, AccessRightsThatCannotBeGivenAreNeverLost) {
+  ScratchDir dir;
+  const std::string profile = dir.Write("Player0.plr", "old");
+  PrivateProfile security;
+  FileCalls().writeSecurity = [](HANDLE, SECURITY_INFORMATION, PACL) -> DWORD { return ERROR_ACCESS_DENIED; };
+  const FileStamp before = *StampOf(profile);
+  WriteFileAtomically(profile, "new");
+  EXPECT_EQ(ReadAll(profile), "new");
+  EXPECT_TRUE(StampOf(profile)->SameFile(before));  // written in place
+  const std::string backup = dir.Path("Player0.plr_Backup");
+  InputFile source(profile);
+  EXPECT_THAT(MessageOf([&] {
+                AtomicFileWriter copy(backup);
+                copy.KeepAccessOf(source);
+              }),
+              StartsWith("Cannot write \"" + backup + "\": its access rights cannot be made those of \"" +
+                         profile + "\": "));
   EXPECT_EQ(dir.Names(), std::set<std::string>{"Player0.plr"});
 }
 
