@@ -128,7 +128,7 @@ constexpr std::array<EngineGame, kGameFolderCount - kFirstEngineGame> kEngineGam
      {{kNoApp, kNoApp}},
      kNoEntry,
      {{{HomeBase::Home, ".q3a", "Urban Terror's home folder"}, kNoHome, kNoHome}},
-     ColourRule::Digits,
+     ColourRule::DigitsUrT,
      kNetName},
     {GameFolder::JediOutcast,
      "Jedi Knight II: Jedi Outcast ( Multiplayer )",

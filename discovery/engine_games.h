@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "discovery/games.h"
+#include "markup/engine_colours.h"
 
 namespace vexlor {
 
@@ -18,15 +19,6 @@ namespace vexlor {
 enum class ProfileLayout {
   Plain,    // the configuration file lies in the mod folder itself
   Profiles  // one configuration file per profile: profiles/<profile>/<file>
-};
-
-// Which "^" sequences the game draws as colour codes, and in which colours.
-enum class ColourRule {
-  AnyCharacter,    // "^" and any character but "^", eight colours (Quake III 1.32, RtCW)
-  AnyCharacterEt,  // the same, in Enemy Territory's 32 colours (ET 2.60b)
-  PrintableEt,     // "^" and a printable character but "^", ET's 32 colours (ET: Legacy)
-  Digits,          // "^" and a digit 0 to 9 (Urban Terror's engine, OpenJK)
-  DigitsTo8        // "^" and a digit 0 to 8 (OpenArena's engine)
 };
 
 // A folder the engine keeps the player's files in, relative to one of the

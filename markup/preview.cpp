@@ -1,5 +1,7 @@
 #include "markup/preview.h"
 
+#include "markup/engine_colours.h"
+
 #include <cmath>
 #include <utility>
 
@@ -76,6 +78,18 @@ void PreviewState::SkipTicks(long long skipped) {
   }
 }
 
+const TagRules& PreviewState::RulesOf(const PreviewInput& input, TagRules& gameRules) {
+  const Dialect dialect = input.q3Mode ? Dialect::Q3 : Dialect::Sam;
+  const TagRules& rules = !input.engineExact                          ? DocumentRules(dialect)
+                          : input.talkText && dialect == Dialect::Sam ? EngineTalkRules()
+                                                                      : EngineRules(dialect);
+  if (dialect != Dialect::Q3 || !input.q3Colours) return rules;
+  gameRules = rules;
+  gameRules.q3Colours = input.q3Colours;
+  gameRules.serverCleansName = rules.serverCleansName && input.q3Colours->quake3Server;
+  return gameRules;
+}
+
 void PreviewState::ComposeFrame(const PreviewInput& input, PreviewFrame& frame) {
   const int backFlash = input.backFlashIndex;
   const bool backgroundFlashes = backFlash >= 1 && backFlash <= kFlashSpeeds;
@@ -89,10 +103,7 @@ void PreviewState::ComposeFrame(const PreviewInput& input, PreviewFrame& frame) 
   frame.glyphs.clear();
   frame.animates = backgroundFlashes;
 
-  const Dialect dialect = input.q3Mode ? Dialect::Q3 : Dialect::Sam;
-  const TagRules& rules = !input.engineExact                          ? DocumentRules(dialect)
-                          : input.talkText && dialect == Dialect::Sam ? EngineTalkRules()
-                                                                      : EngineRules(dialect);
+  const TagRules& rules = RulesOf(input, gameRules_);
   const std::string_view text = NameAsDrawn(input.text, rules, drawnName_);
   TagState state;
   state.color = rules.startColor.value_or(rules.defaultColor);

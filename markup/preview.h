@@ -55,6 +55,9 @@ struct PreviewInput {
   // The text is a talk action's, which the game prints as a chat message
   // (EngineTalkRules), not a player's name.
   bool talkText = false;
+  // Q3: the colour codes of the game the name is for; null: Quake III's
+  // (the program's own digits, or Quake III 1.32's as the game draws).
+  const EngineColours* q3Colours = nullptr;
   // Selected item of the background flash list: 0 "no flash" (or -1, none
   // selected) keeps the background; k in 1..10 fades it with speed k - 1.
   int backFlashIndex = 0;
@@ -142,6 +145,8 @@ class PreviewState {
 
  private:
   void ComposeFrame(const PreviewInput& input, PreviewFrame& frame);
+  // The rules a pass draws by; a game's own are made in `gameRules`.
+  static const TagRules& RulesOf(const PreviewInput& input, TagRules& gameRules);
   // How much of its colour a character shows, 0 to 1, by its opacity and
   // flashing under `rules`.
   double Visibility(const TagState& state, const TagRules& rules) const;
@@ -151,7 +156,8 @@ class PreviewState {
   PreviewFrame drawn_;
   PreviewFrame next_;
   bool drawnValid_ = false;
-  std::string drawnName_;  // the name as the game draws it, kept between passes
+  std::string drawnName_;
+  TagRules gameRules_;  // the name as the game draws it, kept between passes
 };
 
 // Draws a frame: the background fill inside the panel's one-pixel frame,

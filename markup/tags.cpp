@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "markup/engine_colours.h"
 #include "platform/letter_case.h"
 
 namespace vexlor {
@@ -99,7 +100,8 @@ const TagRules kEngineSamTalk = [] {
 }();
 const TagRules kEngineQ3{.dialect = Dialect::Q3,
                          .defaultColor = kQ3White,
-                         .q3AnyCharacterCodes = true,
+                         .q3Colours = &ColoursOf(ColourRule::AnyCharacter),
+                         .q3OddCaretDrawn = true,
                          .endsAtZeroByte = true,
                          .nameSuffix = {},
                          .serverCleansName = true};
@@ -132,15 +134,16 @@ Color SwapRedBlue(std::uint32_t rgb) { return ((rgb & 0xFF) << 16) | (rgb & 0xFF
 DecodedTag DecodeQ3Code(std::string_view text, std::size_t index, const TagRules& rules, TagState& state) {
   const std::size_t rest = text.size() - index;
   const char code = rest < 2 ? '\0' : text[index + 1];
-  if (rules.q3AnyCharacterCodes) {
-    // A "^" before "^", before a 0 byte or at the end is no code: it is drawn.
-    if (code == '^' || code == '\0') return {0, AfterTag::DrawNext};
-    state.color = Q3EngineColor(code);
+  const bool isCode = rules.q3Colours ? IsColourCode(*rules.q3Colours, code) : code >= '0' && code <= '9';
+  if (isCode)
+    state.color = rules.q3Colours ? CodeColour(*rules.q3Colours, code) : Q3Palette[std::size_t(code - '0')];
+  if (rules.q3OddCaretDrawn) {
+    // A "^" before a character that makes no code, before a 0 byte or at
+    // the end is drawn.
+    if (!isCode) return {0, AfterTag::DrawNext};
     return {2, AfterTag::Go};
   }
-  if (rest < 2) return {rest, AfterTag::Go};
-  if (code >= '0' && code <= '9') state.color = Q3Palette[static_cast<std::size_t>(code - '0')];
-  return {2, AfterTag::Go};
+  return {rest < 2 ? rest : 2, AfterTag::Go};
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ constexpr unsigned RedOf(Color c) { return c & 0xFF; }
 constexpr unsigned GreenOf(Color c) { return (c >> 8) & 0xFF; }
 constexpr unsigned BlueOf(Color c) { return (c >> 16) & 0xFF; }
 
+struct EngineColours;
+
 // The ten colours of the Q3 colour codes "^0" to "^9".
 extern const std::array<Color, 10> Q3Palette;
 
@@ -72,12 +74,14 @@ struct TagRules {
   bool oddCaretStops = false;
   // Sam: a tab is neither drawn nor takes room (the Serious Engine).
   bool tabsHidden = false;
-  // Q3: "^" before any character but "^" is a colour code, its colour entry
-  // (character - '0') & 7 of the eight-colour table, and a "^" before "^" or
-  // at the end is drawn (Quake III 1.32 and Return to Castle Wolfenstein).
-  // Otherwise only the digits are codes, into the ten colours of Q3Palette,
-  // and every "^" is hidden with the character after it.
-  bool q3AnyCharacterCodes = false;
+  // Q3: which characters after a "^" make a colour code, and their colours
+  // (engine_colours.h); null: the program's own, the digits into the ten
+  // colours of Q3Palette.
+  const EngineColours* q3Colours = nullptr;
+  // Q3: a "^" before a character that makes no colour code, or at the end,
+  // is drawn, as the games draw it. Otherwise every "^" is hidden with the
+  // character after it.
+  bool q3OddCaretDrawn = false;
   FlashCurve flash = FlashCurve::Phases;
   // The engines take the name as a C string: it ends at its first 0 byte.
   bool endsAtZeroByte = false;

@@ -4,6 +4,10 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <algorithm>
 
 namespace vexlor {
@@ -51,7 +55,40 @@ QRadioButton* TAdvRadioGroup::ItemButton(int index) const {
 
 QRect TAdvRadioGroup::ItemRect(int index) const {
   QRadioButton* button = ItemButton(index);
-  return button ? button->geometry() : QRect();
+  if (!button) return QRect();
+  return QRect(button->mapTo(this, QPoint(0, 0)), button->size());
+}
+
+void TAdvRadioGroup::SetScrolls() {
+  if (scroll_) return;
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(objectName() + QStringLiteral("Scroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setFocusPolicy(Qt::NoFocus);  // Tab goes to the selected item
+  scroll_->viewport()->setAutoFillBackground(false);
+  scroll_->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+  scrolled_ = new QWidget;
+  scrolled_->setAutoFillBackground(false);
+  scroll_->setWidget(scrolled_);  // sized by ArrangeScrolled
+  for (QRadioButton* button : buttons_) {
+    button->setParent(scrolled_);
+    button->show();
+  }
+  scroll_->show();
+  Arrange();
+}
+
+QWidget* TAdvRadioGroup::ItemParent() { return scrolled_ ? scrolled_ : this; }
+
+void TAdvRadioGroup::ShowItem(QRadioButton* button, bool focused) {
+  if (!scroll_ || !button) return;
+  scroll_->ensureWidgetVisible(button, 0, 0);
+  // The item with the focus shows also where the page around the group
+  // scrolls (a window lower than its design).
+  if (!focused) return;
+  for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(up)) area->ensureWidgetVisible(button, 0, 0);
 }
 
 int TAdvRadioGroup::IndexOf(QObject* button) const {
@@ -72,7 +109,7 @@ void TAdvRadioGroup::Rebuild() {
     gone->deleteLater();
   }
   while (buttons_.size() < count) {
-    auto* button = new QRadioButton(this);
+    auto* button = new QRadioButton(ItemParent());
     button->setAutoExclusive(false);
     button->installEventFilter(this);
     connect(button, &QRadioButton::clicked, this, [this, button] { UserClicked(IndexOf(button)); });
@@ -109,6 +146,10 @@ void TAdvRadioGroup::ShowSelection() {
 }
 
 void TAdvRadioGroup::Arrange() {
+  if (scroll_) {
+    ArrangeScrolled();
+    return;
+  }
   const int count = int(buttons_.size());
   if (count == 0) return;
   const int perColumn = (count + columns_ - 1) / columns_;
@@ -124,12 +165,52 @@ void TAdvRadioGroup::Arrange() {
   }
 }
 
+void TAdvRadioGroup::ArrangeScrolled() {
+  const int textHeight = QFontMetrics(font()).height();
+  scroll_->setGeometry(2, textHeight + 1, std::max(0, width() - 4), std::max(0, height() - textHeight - 4));
+  const int count = int(buttons_.size());
+  if (count == 0) {
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrolled_->resize(scroll_->width(), 0);
+    return;
+  }
+  // An item is never lower than its text; with room to spare the items
+  // share the height as in a group that does not scroll.
+  int natural = QFontMetrics(itemFont_).height() + 4;
+  for (QRadioButton* button : buttons_) natural = std::max(natural, button->sizeHint().height());
+  const int room = std::max(0, scroll_->height() - 1);
+  const bool scrolls = count * natural > room;
+  scroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  const int viewWidth = scroll_->viewport()->width();
+  const int itemHeight = scrolls ? natural : room / count;
+  const int topMargin = scrolls ? 0 : (room % count) / 2;
+  scrolled_->resize(viewWidth, scrolls ? count * itemHeight : scroll_->viewport()->height());
+  const int left = 6;
+  const int itemWidth = std::max(1, viewWidth - left - 2);
+  for (int i = 0; i < count; ++i) {
+    QRadioButton* button = buttons_[i];
+    button->setGeometry(left, i * itemHeight + topMargin, itemWidth, itemHeight);
+    // The mark and the gap before the text take what the style says.
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const int mark = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &option, button) +
+                     style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &option, button) + 4;
+    const QString& text = items_[i];
+    const QString shown =
+        QFontMetrics(itemFont_).elidedText(text, Qt::ElideRight, itemWidth - mark, Qt::TextShowMnemonic);
+    button->setText(shown);
+    button->setToolTip(shown == text ? QString() : QString(text).remove(QLatin1Char('&')));
+  }
+  ShowItem(ItemButton(itemIndex_));
+}
+
 void TAdvRadioGroup::SetItemIndex(int index) {
   const int count = int(items_.size());
   index = std::clamp(index, -1, count - 1);
   if (index == itemIndex_) return;
   itemIndex_ = index;
   ShowSelection();
+  ShowItem(ItemButton(itemIndex_));
   if (itemIndex_ != -1 && OnClick) OnClick();
 }
 
@@ -177,6 +258,8 @@ bool TAdvRadioGroup::eventFilter(QObject* watched, QEvent* event) {
       case Qt::Key_Down: MoveFocus(index, 1); return true;
       default: break;
     }
+  } else if (event->type() == QEvent::FocusIn) {
+    ShowItem(buttons_[index], true);
   } else if (event->type() == QEvent::MouseButtonDblClick) {
     if (IsItemEnabled(index) && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
       SetItemIndex(index);

@@ -13,6 +13,11 @@
 //  - OnDblClick after a double click has selected its item;
 //  - OnChanging before the user selects another item (click, arrow key or
 //    mnemonic), with that item's index: false keeps the selection as it is.
+//
+// A group that scrolls (SetScrolls) keeps every item at least as high as its
+// text in one column, and shows a scroll bar when they do not all fit; the
+// item that takes the focus scrolls into view, and an item's text too long
+// for the group's width ends in "..." (its tooltip holds all of it).
 #pragma once
 
 #include <QFont>
@@ -22,6 +27,7 @@
 #include <functional>
 
 class QRadioButton;
+class QScrollArea;
 
 namespace vexlor {
 
@@ -45,13 +51,19 @@ class TAdvRadioGroup : public QGroupBox {
   int Columns() const { return columns_; }
   void SetColumns(int columns);  // 1 to 16
 
+  bool Scrolls() const { return scroll_ != nullptr; }
+  void SetScrolls();  // once; the group then lays its items in one column
+  // The area the items of a group that scrolls lie in; null for the others.
+  QScrollArea* ScrollArea() const { return scroll_; }
+
   const QFont& ItemFont() const { return itemFont_; }
   void SetItemFont(const QFont& font);
 
   bool IsItemEnabled(int index) const;
   int ItemCount() const { return static_cast<int>(buttons_.size()); }
   QRadioButton* ItemButton(int index) const;  // null outside the items
-  // Where an item stands inside the group, for placing controls beside it.
+  // Where an item stands inside the group, for placing controls beside it
+  // (in a group that scrolls, where it stands while scrolled as it is now).
   QRect ItemRect(int index) const;
 
   std::function<void()> OnClick;
@@ -67,6 +79,11 @@ class TAdvRadioGroup : public QGroupBox {
  private:
   void Rebuild();
   void Arrange();
+  void ArrangeScrolled();
+  // Scrolls the item into view; the item with the focus also in the
+  // scrolling page around the group.
+  void ShowItem(QRadioButton* button, bool focused = false);
+  QWidget* ItemParent();
   void ShowSelection();
   void UserClicked(int index);
   void MoveFocus(int from, int step);
@@ -79,6 +96,8 @@ class TAdvRadioGroup : public QGroupBox {
   int itemIndex_ = -1;
   int columns_ = 1;
   QFont itemFont_;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* scrolled_ = nullptr;  // the items' parent inside scroll_
 };
 
 }  // namespace vexlor

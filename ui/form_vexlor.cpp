@@ -389,6 +389,7 @@ void TFormVexlor::BuildMenuPages() {
   RadioQ3Engine = Named(new TAdvRadioGroup(PageMenuQ3), "RadioQ3Engine", "Select game");
   RadioQ3Engine->setTitle(QStringLiteral("Select game"));
   RadioQ3Engine->SetItemFont(WindowFont());
+  RadioQ3Engine->SetScrolls();  // a game with many mods and profiles lists them all
   RadioQ3Engine->SetItems({"Quake III Arena", "Quake III Team Arena", "Return to Castle Wolfenstein (Demo)"});
   // Below the games: which file gives the name the selected game uses.
   LabelQ3NameSource = Named(new QLabel(PageMenuQ3), "LabelQ3NameSource", "Name source");
@@ -895,6 +896,7 @@ void TFormVexlor::TimerTimer() {
   input.q3Mode = q3Mode;
   input.engineExact = CheckConfigEnginePreview->isChecked();
   input.talkText = talkEditing && !q3Mode;
+  if (const EngineGame* game = EditedEngineGame()) input.q3Colours = &ColoursOf(game->colours);
   input.backFlashIndex = ComboBackFlash->currentIndex();
   input.fade1 = PanelConfigFade1->PanelColor();
   input.fade2 = PanelConfigFade2->PanelColor();

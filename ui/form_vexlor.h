@@ -11,7 +11,8 @@
 // FormCreate, FormClose, LoadSettings, SaveSettings, TimerTimer, the fade
 // panel handlers and ButtonExitClick live in form_vexlor.cpp; the handlers of
 // choosing, editing and saving live in form_vexlor_handlers.cpp; finding the
-// games' folders and going to a typed folder live in form_vexlor_folders.cpp.
+// games' folders and going to a typed folder live in form_vexlor_folders.cpp;
+// each engine game's own name rules in form_vexlor_engine_names.cpp.
 #pragma once
 
 #include <QCloseEvent>
@@ -27,10 +28,12 @@
 #include <vector>
 
 #include "discovery/discovery.h"
+#include "discovery/engine_games.h"
 #include "discovery/game_search.h"
 #include "gamefiles/save_plan.h"
 #include "gamefiles/unit_files.h"
 #include "gamefiles/unit_keys.h"
+#include "markup/engine_colours.h"
 #include "markup/preview.h"
 #include "markup/tags.h"
 #include "settings/settings.h"
@@ -245,6 +248,20 @@ class TFormVexlor : public QWidget {
   // III engine name's bytes, a Serious Sam name's visible characters, a talk
   // text's bytes against the chat limit.
   void UpdateNameLength();
+
+  // ---- Each engine game's own name rules (form_vexlor_engine_names.cpp) ----
+  // The engine game whose entry of the Q3 Engine page is being edited; null
+  // when the name edited is no engine game's entry (a file of the browser,
+  // Serious Sam).
+  const EngineGame* EditedEngineGame() const;
+  // The colour codes of the Quake III engine name edited: its game's, else
+  // Quake III's.
+  const EngineColours& EditedEngineColours() const;
+  // Bytes of the name edited that its game keeps.
+  std::size_t EditedEngineNameLimit() const;
+  // An entry's name as the page lists it: as its game draws it, without
+  // its colour codes.
+  static QString ListedEngineName(const std::string& name, const EngineGame& game);
 
   // ---- Game folders and typed folders (form_vexlor_folders.cpp) ----
   // The folder boxes in the order of GameFolder.

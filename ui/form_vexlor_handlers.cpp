@@ -315,7 +315,7 @@ void TFormVexlor::FillEngineList() {
         engineEntries.push_back(entry);
         files.ReadGameConfig(EngineScripts(*this, int(engineEntries.size()) - 1), name);
         engineEntries.pop_back();
-        items << item + QStringLiteral(" - ") + AnsiToQString(StripTags(name));
+        items << item + QStringLiteral(" - ") + ListedEngineName(name, game);
         states << QStringLiteral("1");
       } else {
         // A greyed entry says why: its folder does not exist, or holds no
@@ -506,7 +506,7 @@ void TFormVexlor::EditNameChange() {
 void TFormVexlor::UpdateNameLength() {
   const std::string text = EditNameBytes();
   std::size_t length = text.size();
-  std::size_t limit = Q3NameLimit;
+  std::size_t limit = EditedEngineNameLimit();
   const char* unit = "bytes";
   if (talkEditing && !q3Mode) {
     limit = SamChatLimit;
@@ -643,7 +643,8 @@ void TFormVexlor::ButtonColorClick() {
 
 void TFormVexlor::ButtonKillTagsClick() {
   if (!Dialogs::AskYesNo(this, QString::fromLatin1(kKillTagsQuestion))) return;
-  SetEditNameBytes(StripTags(EditNameBytes()));
+  const std::string text = EditNameBytes();
+  SetEditNameBytes(q3Mode ? StripColourCodes(text, EditedEngineColours()) : StripTags(text));
   EditName->setModified(true);
   EditNameChange();
 }
