@@ -22,9 +22,14 @@ using PathMapper = std::function<std::string(const std::string&)>;
 
 bool IsSeparator(char c) { return c == '/' || c == kPathSeparator; }
 
+// The folders below `folder` that `name` gives ("My Games/OpenJK"), written
+// with the system's separator: on Windows a path shown with "/" in its
+// middle looks broken.
 std::string Join(const std::string& folder, std::string_view name) {
-  if (folder.empty() || IsSeparator(folder.back())) return folder + std::string(name);
-  return folder + kPathSeparator + std::string(name);
+  std::string joined = folder;
+  if (!joined.empty() && !IsSeparator(joined.back())) joined += kPathSeparator;
+  for (const char c : name) joined += IsSeparator(c) ? kPathSeparator : c;
+  return joined;
 }
 
 std::string AsFolder(std::string path) {

@@ -31,6 +31,7 @@
 #include "ui/name_edit.h"
 #include "ui/page_control.h"
 #include "ui/panel.h"
+#include "ui/path_caption.h"
 #include "ui/pictures.h"
 #include "ui/preview_panel.h"
 #include "ui/qt_text.h"
@@ -392,9 +393,7 @@ void TFormVexlor::BuildMenuPages() {
   RadioQ3Engine->SetScrolls();  // a game with many mods and profiles lists them all
   RadioQ3Engine->SetItems({"Quake III Arena", "Quake III Team Arena", "Return to Castle Wolfenstein (Demo)"});
   // Below the games: which file gives the name the selected game uses.
-  LabelQ3NameSource = Named(new QLabel(PageMenuQ3), "LabelQ3NameSource", "Name source");
-  LabelQ3NameSource->setWordWrap(true);
-  LabelQ3NameSource->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  LabelQ3NameSource = Named(new TPathCaption(PageMenuQ3), "LabelQ3NameSource", "Name source");
   {
     constexpr int kSourceHeight = 44;
     auto place = [this] {

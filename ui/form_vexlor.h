@@ -58,6 +58,7 @@ class TDriveComboBox;
 class TFileListBox;
 class TFilterComboBox;
 class TPageControl;
+class TPathCaption;
 class TPanel;
 class TSpinEdit;
 class TValidatorEdit;
@@ -115,7 +116,7 @@ class TFormVexlor : public QWidget {
   int ComboSamGameTag = 0;
   // Why the chosen game's players cannot be listed; empty when they can.
   QLabel* LabelSamHint = nullptr;
-  QLabel* LabelQ3NameSource = nullptr;  // which file gives the name the selected game uses
+  TPathCaption* LabelQ3NameSource = nullptr;  // which file gives the name the selected game uses
 
   // ---- Page "Q3 Engine" ----
   TAdvRadioGroup* RadioQ3Engine = nullptr;

@@ -44,6 +44,7 @@
 #include "ui/name_edit.h"
 #include "ui/page_control.h"
 #include "ui/panel.h"
+#include "ui/path_caption.h"
 #include "ui/qt_text.h"
 #include "ui/spin_edit.h"
 #include "ui/validator_edit.h"
@@ -341,7 +342,7 @@ void TFormVexlor::FillEngineList() {
 void TFormVexlor::RadioQ3EngineClick() {
   talkAvailable = false;
   const int game = RadioQ3Engine->ItemIndex();
-  LabelQ3NameSource->clear();
+  LabelQ3NameSource->SetCaption(QString(), QString());
   if (game < 0) return;
   // No existence test: a missing file of a selected game is an error.
   std::string name;
@@ -353,15 +354,15 @@ void TFormVexlor::RadioQ3EngineClick() {
   UpdateTalkGroup();
   // Where the name the game uses comes from, and where Save writes it.
   const QString source = PathToQString(Quoted(files.linesSource.path));
-  LabelQ3NameSource->setText(
+  LabelQ3NameSource->SetCaption(
       !files.ConfigNameSet
           ? QStringLiteral("No file sets the name: the game uses its default. Save adds the name to ") +
                 source + QStringLiteral(".")
       : files.linesSource.path == scripts.configPath
           ? QStringLiteral("The name comes from ") + source + QStringLiteral(".")
           : QStringLiteral("The name comes from ") + source +
-                QStringLiteral(", which the game runs after its configuration file; Save writes it there."));
-  LabelQ3NameSource->setToolTip(LabelQ3NameSource->text());
+                QStringLiteral(", which the game runs after its configuration file; Save writes it there."),
+      source);
 }
 
 void TFormVexlor::RadioQ3EngineEnter() {

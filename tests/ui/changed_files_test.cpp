@@ -128,7 +128,8 @@ class ChangedFilesTest : public QObject {
 
       // No: the file, its backup and the edits stay as they are.
       Save(*w);
-      QCOMPARE(tree.Dialog().questions, QStringList{ChangedQuestion(tree, source.file)});
+      QCOMPARE(AsFileNamesCompare(tree.Dialog().questions),
+               AsFileNamesCompare(QStringList{ChangedQuestion(tree, source.file)}));
       QCOMPARE(tree.Bytes(source.file), source.theirs);
       QCOMPARE(tree.Bytes(source.file + "_Backup"), std::string("earlier backup"));
       QVERIFY2(source.modified(*w), source.what);
@@ -159,7 +160,8 @@ class ChangedFilesTest : public QObject {
       filetest::hooks::Scope hooks;
       filetest::hooks::BeforeRename([&] { PutFile(tree.Path(source.file), source.theirs); });
       Save(*w);
-      QCOMPARE(tree.Dialog().questions, QStringList{ChangedQuestion(tree, source.file)});
+      QCOMPARE(AsFileNamesCompare(tree.Dialog().questions),
+               AsFileNamesCompare(QStringList{ChangedQuestion(tree, source.file)}));
       QCOMPARE(tree.Bytes(source.file), source.theirs);
       QVERIFY2(source.modified(*w), source.what);
       QVERIFY(w->EditName->isModified());
@@ -179,7 +181,8 @@ class ChangedFilesTest : public QObject {
       PutFile(tree.Path(change.file), change.theirs);
       tree.Dialog().changed.push_back(ChangedFileAnswer::Reapply);
       Save(*w);
-      QCOMPARE(tree.Dialog().questions, QStringList{ChangedQuestion(tree, change.file)});
+      QCOMPARE(AsFileNamesCompare(tree.Dialog().questions),
+               AsFileNamesCompare(QStringList{ChangedQuestion(tree, change.file)}));
       const std::string written = tree.Bytes(change.file);
       for (const std::string& part : change.both)
         QVERIFY2(written.find(part) != std::string::npos, qPrintable(QString::fromStdString(part)));
@@ -277,15 +280,16 @@ class ChangedFilesTest : public QObject {
   void aRefusedSaveLeavesTheEarlierBackup() {
     struct Case {
       const char* what;
-      std::function<void(const GameTree&)> spoil;
+      std::function<bool(const GameTree&)> spoil;  // false: this system cannot
       QString reason;
     } cases[] = {
-        {"read-only", [](const GameTree& t) { QFile::setPermissions(t.Path(kProfile), QFile::ReadOwner); },
+        {"read-only",
+         [](const GameTree& t) { return QFile::setPermissions(t.Path(kProfile), QFile::ReadOwner); },
          "the file is read-only."},
         {"replaced by a link",
          [](const GameTree& t) {
            QFile::remove(t.Path(kProfile));
-           QFile::link(t.Path("games/tfe/Players/Player1.plr"), t.Path(kProfile));
+           return MakeLink(t.Path("games/tfe/Players/Player1.plr"), t.Path(kProfile));
          },
          "it has been replaced by a link to another file since it was read."},
     };
@@ -295,7 +299,10 @@ class ChangedFilesTest : public QObject {
       auto w = tree.Open();
       ClickItem(w->RadioSamPlayer, 0);
       Retype(*w, "Refused");
-      c.spoil(tree);
+      if (!c.spoil(tree)) {
+        qWarning("%s: not tried, this system makes no symbolic links for this user", c.what);
+        continue;
+      }
       const std::string other = tree.Bytes("games/tfe/Players/Player1.plr");
       Save(*w);
       QCOMPARE(tree.Dialog().errors,

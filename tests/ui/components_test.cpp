@@ -412,7 +412,10 @@ class ComponentsTest : public QObject {
     QCOMPARE(at(image, shown.center().x(), shown.top()), palette.color(QPalette::Dark).rgb());
     QCOMPARE(at(image, shown.right(), shown.center().y()), palette.color(QPalette::Dark).rgb());
     QCOMPARE(at(image, shown.center().x(), shown.bottom()), palette.color(QPalette::Dark).rgb());
-    QCOMPARE(at(image, shown.left() + 2, shown.top() + 1), palette.color(QPalette::Midlight).rgb());
+    // The light face, just inside the frame: a style may draw its focus
+    // frame further in when the bar has the focus (the Windows style's
+    // dotted one, 2 pixels inside the tab's frame).
+    QCOMPARE(at(image, shown.left() + 1, shown.top() + 1), palette.color(QPalette::Midlight).rgb());
     QCOMPARE(at(image, shown.left() - 1, shown.center().y()),
              palette.color(QPalette::Window).rgb());  // the gap between tabs
     const QRect plain = bar->tabRect(0).adjusted(1, 2, -1, -2);

@@ -29,7 +29,7 @@ class GameHome {
     // The Second Encounter in a Steam library of its own, in a renamed folder.
     Put(".local/share/Steam/steamapps/libraryfolders.vdf",
         "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + Home(".local/share/Steam") +
-            "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + world.Path("library").toStdString() +
+            "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + Escaped(world.NativePath("library")) +
             "\"\n\t}\n}\n");
     PutFile(world.Path("library/steamapps/appmanifest_41060.acf"),
             "\"AppState\"\n{\n\t\"appid\"\t\t\"41060\"\n\t\"name\"\t\t\"Serious Sam Classic: The Second "
@@ -49,8 +49,10 @@ class GameHome {
     QDir().mkpath(world.Path("home/.local/share/Serious-Engine/serioussamse/Levels"));
   }
 
-  std::string Home(const QString& relative) const { return world.Path("home/" + relative).toStdString(); }
-  QString Folder(const QString& relative) const { return world.Path(relative) + "/"; }
+  std::string Home(const QString& relative) const { return Escaped(world.NativePath("home/" + relative)); }
+  // A path inside a quoted value of Steam's files, where "\\" stands for "\".
+  static std::string Escaped(QString path) { return path.replace("\\", "\\\\").toStdString(); }
+  QString Folder(const QString& relative) const { return world.NativePath(relative) + QDir::separator(); }
   void Put(const QString& relative, const std::string& bytes) {
     PutFile(world.Path("home/" + relative), bytes);
   }
@@ -139,6 +141,16 @@ QString Origin(const QLineEdit* box) {
   return hint.section('\n', -1);
 }
 
+// A typed folder's home and variables as each system writes them: Windows
+// knows no "~" and writes a variable as %NAME%.
+#ifdef Q_OS_WIN
+const QString kTypedHome = "%HOME%", kTypedHomeVariable = "%HOME%";
+QString TypedVariable(const QString& name) { return '%' + name + '%'; }
+#else
+const QString kTypedHome = "~", kTypedHomeVariable = "$HOME";
+QString TypedVariable(const QString& name) { return "${" + name + '}'; }
+#endif
+
 const QString kNotFound = "Not found: type the game's folder here, or click \"Find games\"";
 
 QStringList Hints(const TFormVexlor& w) {
@@ -169,15 +181,16 @@ class GameDiscoveryTest : public QObject {
                           home.Folder("home/.openarena"), "", home.Folder("home/.etlegacy"), "", "", ""}));
     QCOMPARE(Hints(*w),
              QStringList({"Found in the Serious Sam Linux port's user folder",
-                          "Found in the Steam library " + home.world.Path("library") +
+                          "Found in the Steam library " + home.world.NativePath("library") +
                               " (Serious Sam Classic: The Second Encounter)",
                           "Found in ioquake3's home folder",
                           "Found in ioquake3's home folder (Flatpak org.ioquake3.ioquake3)",
                           "Found in iortcw's home folder", "Found in OpenArena's home folder", kNotFound,
                           "Found in ET: Legacy's home folder", kNotFound, kNotFound, kNotFound}));
     // The file browser starts in the First Encounter's profiles.
-    QCOMPARE(w->ComboDirectory->Directory(),
-             home.world.Path("home/.local/share/Serious-Engine/serioussam/PLAYERS"));
+    QCOMPARE(
+        AsFileNamesCompare(w->ComboDirectory->Directory()),
+        AsFileNamesCompare(home.world.NativePath("home/.local/share/Serious-Engine/serioussam/PLAYERS")));
 
     ShowPage(*w, 0);
     QCOMPARE(ComboEntries(w->ComboSamGame), QStringList({"First Encounter", "Second Encounter"}));
@@ -290,11 +303,11 @@ class GameDiscoveryTest : public QObject {
     home.Put("Sam FE/Players/Player2.plr", ProfileBytes("Typed"));
     qputenv("VEXLOR_TEST_LIBRARY", home.world.Path("library").toLocal8Bit());
     // The Serious Sam keys are crossed: "SamTSEPath" is the First Encounter.
-    home.settings =
-        "[Editor]\r\nSamTSEPath=~/Sam FE\r\nSamTFEPath=${VEXLOR_TEST_LIBRARY}/steamapps/common/My TSE\r\n"
-        "LastPage=0\r\n";
+    home.settings = "[Editor]\r\nSamTSEPath=" + kTypedHome +
+                    "/Sam FE\r\nSamTFEPath=" + TypedVariable("VEXLOR_TEST_LIBRARY") +
+                    "/steamapps/common/My TSE\r\nLastPage=0\r\n";
     auto w = home.Open();
-    QCOMPARE(w->EditConfigPathSSTFE->text(), QString("~/Sam FE"));  // kept as typed
+    QCOMPARE(w->EditConfigPathSSTFE->text(), kTypedHome + "/Sam FE");  // kept as typed
     QCOMPARE(Entries(w->RadioSamPlayer)[2], QString("&3 : Typed"));
     Pick(w->ComboSamGame, "Second Encounter");
     QCOMPARE(Entries(w->RadioSamPlayer)[1], QString("&2 : SteamTwo"));
@@ -303,27 +316,27 @@ class GameDiscoveryTest : public QObject {
     // A folder that does not exist: the page says so beside the list.
     ShowPage(*w, 3);
     w->EditConfigPathSSTFE->selectAll();
-    QTest::keyClicks(w->EditConfigPathSSTFE, "~/Sam XE");
+    QTest::keyClicks(w->EditConfigPathSSTFE, kTypedHome + QDir::separator() + "Sam XE");
     ShowPage(*w, 0);
     Pick(w->ComboSamGame, "First Encounter");
     QCOMPARE(Entries(w->RadioSamPlayer)[2], QString("&3 not found"));
     // The engine list says so too.
     ShowPage(*w, 3);
     w->EditConfigQ3TAPath->selectAll();
-    QTest::keyClicks(w->EditConfigQ3TAPath, "$HOME/no TA");
+    QTest::keyClicks(w->EditConfigQ3TAPath, kTypedHomeVariable + QDir::separator() + "no TA");
     ShowPage(*w, 1);
     QVERIFY(Entries(w->RadioQ3Engine).contains("Quake III Team Arena - its folder does not exist"));
     ShowPage(*w, 0);
-    QCOMPARE(w->LabelSamHint->text(), "The folder " + home.world.Path("home/Sam XE/") +
+    QCOMPARE(w->LabelSamHint->text(), "The folder " + home.world.NativePath("home/Sam XE/") +
                                           " does not exist. Correct it on the Config page.");
     // A folder without profiles: the page asks whether it is the game's.
     ShowPage(*w, 3);
     w->EditConfigPathSSTFE->selectAll();
-    QTest::keyClicks(w->EditConfigPathSSTFE, "~");
+    QTest::keyClicks(w->EditConfigPathSSTFE, kTypedHome);
     ShowPage(*w, 0);
     Pick(w->ComboSamGame, "First Encounter");
-    QCOMPARE(w->LabelSamHint->text(),
-             "The folder " + home.world.Path("home/") + " holds no Players folder: is it the game's folder?");
+    QCOMPARE(w->LabelSamHint->text(), "The folder " + home.world.NativePath("home/") +
+                                          " holds no Players folder: is it the game's folder?");
   }
 
   // The window shows at once and answers the player while the search runs;
@@ -517,41 +530,41 @@ class GameDiscoveryTest : public QObject {
       QTest::keyClicks(w->EditFilePath, typed);
       QTest::keyClick(w->EditFilePath, Qt::Key_Return);
     };
-    go("~");
-    QCOMPARE(w->ComboDirectory->Directory(), home.world.Path("home"));
+    go(kTypedHome);
+    QCOMPARE(w->ComboDirectory->Directory(), home.world.NativePath("home"));
     QStringList folders;
     for (int i = 0; i < w->ComboDirectory->count(); ++i)
       folders << w->ComboDirectory->item(i)->text().trimmed();
     QVERIFY2(folders.contains(".q3a") && folders.contains(".local") && folders.contains(".wolf"),
              qPrintable(folders.join(',')));
 
-    go("~/.q3a/baseq3");
-    QCOMPARE(w->EditFilePath->text(), home.world.Path("home/.q3a/baseq3"));
+    go(kTypedHome + "/.q3a/baseq3");
+    QCOMPARE(w->EditFilePath->text(), home.world.NativePath("home/.q3a/baseq3"));
     ClickFile(*w, "q3config.cfg");
     QCOMPARE(w->EditName->text(), QString("^1Io^7Quake"));
 
     go("/no/such/folder");
     QCOMPARE(w->LabelFilePathHint->text(), QString("No such folder."));
-    QCOMPARE(w->ComboDirectory->Directory(), home.world.Path("home/.q3a/baseq3"));
+    QCOMPARE(w->ComboDirectory->Directory(), home.world.NativePath("home/.q3a/baseq3"));
     QTest::mouseClick(w->ButtonFilePathGo, Qt::LeftButton);  // the Go button does the same
     QCOMPARE(w->LabelFilePathHint->text(), QString("No such folder."));
     go(home.world.Path("home/.wolf/main"));
     QCOMPARE(w->LabelFilePathHint->text(), QString());
     QCOMPARE(w->ComboFiles->count(), 1);
     // The box's hint holds the whole folder, which a long one cuts in the box.
-    QVERIFY(w->EditFilePath->toolTip().startsWith(home.world.Path("home/.wolf/main") + '\n'));
+    QVERIFY(w->EditFilePath->toolTip().startsWith(home.world.NativePath("home/.wolf/main") + '\n'));
 
     // A path to a file opens its folder and selects (loads) the file; one
     // that the chosen file type hides is shown under "All files".
-    go("~/.q3a/baseq3/q3config.cfg");
-    QCOMPARE(w->ComboDirectory->Directory(), home.world.Path("home/.q3a/baseq3"));
+    go(kTypedHome + "/.q3a/baseq3/q3config.cfg");
+    QCOMPARE(w->ComboDirectory->Directory(), home.world.NativePath("home/.q3a/baseq3"));
     QCOMPARE(w->ComboFiles->currentItem()->text(), QString("q3config.cfg"));
     QCOMPARE(w->SourceKind, TSourceKind::ConfigFile);
     QCOMPARE(w->EditName->text(), QString("^1Io^7Quake"));
     QCOMPARE(w->LabelFilePathHint->text(), QString());
     PutFile(home.world.Path("home/.wolf/main/readme.txt"), "notes");
     go(home.world.Path("home/.wolf/main/readme.txt"));
-    QCOMPARE(w->ComboDirectory->Directory(), home.world.Path("home/.wolf/main"));
+    QCOMPARE(w->ComboDirectory->Directory(), home.world.NativePath("home/.wolf/main"));
     QCOMPARE(w->ComboFilter->currentText(), QString("All files (*.*)"));
     QCOMPARE(w->ComboFiles->currentItem()->text(), QString("readme.txt"));
   }

@@ -19,9 +19,11 @@
 #include <QStringList>
 #include <QTest>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/ui/window_env.h"
@@ -29,6 +31,7 @@
 #include "ui/file_browser.h"
 #include "ui/form_vexlor.h"
 #include "ui/page_control.h"
+#include "ui/path_caption.h"
 #include "ui/qt_text.h"
 
 namespace vexlor::testing {
@@ -98,6 +101,36 @@ inline std::string ReadBytes(const QString& path) {
 }
 
 inline bool Exists(const QString& path) { return QFileInfo(path).isFile(); }
+
+// Text that names files, as the system compares file names: Windows ignores
+// the letter case of A to Z, so there a message may name the file the window
+// built as "controls0.ctl" that the game wrote as "Controls0.ctl".
+inline QString AsFileNamesCompare(const QString& text) {
+#ifdef Q_OS_WIN
+  return text.toLower();
+#else
+  return text;
+#endif
+}
+inline QStringList AsFileNamesCompare(QStringList texts) {
+  for (QString& text : texts) text = AsFileNamesCompare(text);
+  return texts;
+}
+
+// Makes `link` a symbolic link to `target`. Windows lets only some users make
+// them (developer mode, or the privilege to), and Wine makes none: false
+// where the system refuses. (Qt's QFile::link makes a shortcut there, which
+// is a file of its own, no link.)
+inline bool MakeLink(const QString& target, const QString& link) {
+#ifdef Q_OS_WIN
+  std::error_code error;
+  std::filesystem::create_symlink(std::filesystem::path(target.toStdWString()),
+                                  std::filesystem::path(link.toStdWString()), error);
+  return !error;
+#else
+  return QFile::link(target, link);
+#endif
+}
 
 class GameTree {
  public:

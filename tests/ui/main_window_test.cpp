@@ -233,7 +233,7 @@ class MainWindowTest : public QObject {
     stored.q3aPath = "/q3a/";
     stored.q3taPath = "/q3ta/";
     stored.rtcwPath = "/rtcw/";
-    stored.lastOpenPath = world.Path("app").toStdString();
+    stored.lastOpenPath = world.NativePath("app").toStdString();  // as the window writes it
     stored.samGame = 1;
     stored.flashBack = 3;
     stored.colorBack = 0x123456;
@@ -252,8 +252,8 @@ class MainWindowTest : public QObject {
     // The First Encounter folder ("SamTSEPath") goes into the TFE box.
     QCOMPARE(w->EditConfigPathSSTFE->text().toStdString(), stored.firstEncounterPath);
     QCOMPARE(w->EditConfigPathSSTSE->text().toStdString(), stored.secondEncounterPath);
-    QCOMPARE(w->ComboDirectory->Directory(), world.Path("app"));
-    QCOMPARE(w->ComboFiles->Directory(), world.Path("app"));
+    QCOMPARE(w->ComboDirectory->Directory(), world.NativePath("app"));
+    QCOMPARE(w->ComboFiles->Directory(), world.NativePath("app"));
     QCOMPARE(w->ComboSamGameTag, 1);
     QCOMPARE(w->ComboBackFlash->currentIndex(), 3);
     QCOMPARE(w->EditAddColor->text(), QString("abcdef"));
@@ -608,7 +608,7 @@ class MainWindowTest : public QObject {
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QVERIFY(w->ComboDirectory->SetDirectory(world.Path("games")));
-    QCOMPARE(w->EditFilePath->text(), world.Path("games"));
+    QCOMPARE(w->EditFilePath->text(), world.NativePath("games"));
     QCOMPARE(w->ComboDirectory->count() + w->ComboFiles->count() + w->ComboDrive->count(), 0);
 
     QTest::mouseClick(w->PageMenu->tabBar(), Qt::LeftButton, {},

@@ -375,22 +375,22 @@ class SavingTest : public QObject {
   void aSaveOfTwoFilesWritesBothOrNeither() {
     struct Case {
       const char* what;
-      std::function<void(const GameTree&)> spoil;
+      std::function<bool(const GameTree&)> spoil;  // false: this system cannot
       QString reason;
     } cases[] = {
         {"read-only controls file",
-         [](const GameTree& t) { QFile::setPermissions(t.Path(kControls), QFile::ReadOwner); },
+         [](const GameTree& t) { return QFile::setPermissions(t.Path(kControls), QFile::ReadOwner); },
          "Controls0.ctl\": the file is read-only"},
         {"controls file turned into a link to nothing",
          [](const GameTree& t) {
            QFile::remove(t.Path(kControls));
-           QFile::link(t.Path("games/tfe/Controls/gone.ctl"), t.Path(kControls));
+           return MakeLink(t.Path("games/tfe/Controls/gone.ctl"), t.Path(kControls));
          },
          "Controls0.ctl\": it is a link to a missing file"},
         {"a folder in place of the controls file's backup",
-         [](const GameTree& t) { QDir().mkpath(t.Path(Backup(kControls))); }, "Controls0.ctl_Backup"},
+         [](const GameTree& t) { return QDir().mkpath(t.Path(Backup(kControls))); }, "Controls0.ctl_Backup"},
         {"a folder in place of the profile's backup",
-         [](const GameTree& t) { QDir().mkpath(t.Path(Backup(kProfile))); }, "Player0.plr_Backup"},
+         [](const GameTree& t) { return QDir().mkpath(t.Path(Backup(kProfile))); }, "Player0.plr_Backup"},
     };
     for (const Case& c : cases) {
       GameTree tree;
@@ -399,11 +399,15 @@ class SavingTest : public QObject {
       Retype(*w, "Never");
       w->ButtonTalkAdd->click();
       Type(*w, "Talk");
-      c.spoil(tree);
+      if (!c.spoil(tree)) {
+        qWarning("%s: not tried, this system makes no symbolic links for this user", c.what);
+        continue;
+      }
       const auto before = Snapshot(tree);
       Save(*w);
       QCOMPARE(tree.Dialog().errors.size(), 1);
-      QVERIFY2(tree.Dialog().errors.first().contains(c.reason), qPrintable(tree.Dialog().errors.first()));
+      QVERIFY2(AsFileNamesCompare(tree.Dialog().errors.first()).contains(AsFileNamesCompare(c.reason)),
+               qPrintable(tree.Dialog().errors.first()));
       QVERIFY2(Snapshot(tree) == before, c.what);
       QVERIFY(w->nameModified && w->talkModified);
       QVERIFY(w->EditName->isModified());
@@ -443,7 +447,9 @@ class SavingTest : public QObject {
       QCOMPARE(tree.Dialog().errors.size(), 1);
       const QString error = tree.Dialog().errors.first();
       QVERIFY2(error.contains(c.reason), qPrintable(error));
-      QVERIFY2(error.contains(c.page == 0 ? "Controls0.ctl" : "q3config.cfg"), qPrintable(error));
+      QVERIFY2(AsFileNamesCompare(error).contains(
+                   AsFileNamesCompare(c.page == 0 ? "Controls0.ctl" : "q3config.cfg")),
+               qPrintable(error));
       QVERIFY(Snapshot(tree) == before);
       QVERIFY(w->nameModified);
     }

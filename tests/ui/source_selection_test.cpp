@@ -80,7 +80,8 @@ class SourceSelectionTest : public QObject {
     QVERIFY(TalkControlsEnabled(*w));
     QCOMPARE(w->ComboTalkAction->count(), 0);
     QCOMPARE(w->ComboTalkKeys->count(), 94);
-    QCOMPARE(w->files.linesSource.path, tree.Path("games/tse/Controls/Controls3.ctl").toStdString());
+    QCOMPARE(AsFileNamesCompare(PathToQString(w->files.linesSource.path)),
+             AsFileNamesCompare(tree.Path("games/tse/Controls/Controls3.ctl")));
     QCOMPARE(w->files.profileSource.path, tree.Path("games/tse/Players/Player3.plr").toStdString());
     QVERIFY(tree.Dialog().errors.isEmpty());
   }
@@ -264,7 +265,7 @@ class SourceSelectionTest : public QObject {
     ClickItem(w->RadioSamPlayer, 1);
     ClickItem(w->RadioSamPlayer, 0);
     QCOMPARE(tree.Dialog().errors.size(), 1);
-    QVERIFY(tree.Dialog().errors[0].contains("Controls0.ctl"));
+    QVERIFY(AsFileNamesCompare(tree.Dialog().errors[0]).contains(AsFileNamesCompare("Controls0.ctl")));
     QCOMPARE(w->ComboTalkAction->count(), 0);
     QCOMPARE(w->keys.Talks().Count(), std::size_t(0));
     QCOMPARE(w->ComboTalkKeys->count(), 96);

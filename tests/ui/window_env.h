@@ -38,7 +38,7 @@ class PaintCounter : public QObject {
 class WindowWorld {
  public:
   WindowWorld() {
-    qputenv("HOME", QDir(dir_.path()).filePath("home").toLocal8Bit());
+    qputenv("HOME", QDir::toNativeSeparators(QDir(dir_.path()).filePath("home")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", QDir(dir_.path()).filePath("home/.config").toLocal8Bit());
     qunsetenv("WINEPREFIX");
     QDir(dir_.path()).mkpath("home");
@@ -51,6 +51,8 @@ class WindowWorld {
   // The program folder, ending with the separator.
   std::string AppDir() const { return QDir::toNativeSeparators(Path("app") + "/").toStdString(); }
   QString Path(const QString& relative) const { return QDir(dir_.path()).filePath(relative); }
+  // The same as the window shows it, with the system's separator.
+  QString NativePath(const QString& relative) const { return QDir::toNativeSeparators(Path(relative)); }
   std::string SettingsPath() const { return Path("app/Vexlor.ini").toStdString(); }
 
   // Registry values by "key|value name".

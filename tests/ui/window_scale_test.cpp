@@ -10,6 +10,7 @@
 // control added later is checked too.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -103,6 +104,14 @@ std::optional<Caption> CaptionOf(const QWidget* w) {
   const QStyle* style = w->style();
   if (const auto* label = qobject_cast<const QLabel*>(w)) {
     if (label->text().isEmpty()) return {};
+    if (label->wordWrap()) {
+      // Broken into lines at the spaces, as the label draws it; a word
+      // longer than the line runs out of it.
+      const QRect room = label->contentsRect();
+      const QRect lines =
+          label->fontMetrics().boundingRect(room, int(label->alignment()) | Qt::TextWordWrap, label->text());
+      return Caption{label, label->text(), InWindow(label, lines), Unclipped(label, room)};
+    }
     return Placed(label, label->text(), label->alignment(), label->contentsRect());
   }
   if (const auto* check = qobject_cast<const QCheckBox*>(w)) {
@@ -303,6 +312,38 @@ class WindowScaleTest : public QObject {
     QVERIFY(w->findChild<QLabel*>("LabelNameTooLong")->isVisible());
     faults.removeDuplicates();
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+  }
+
+  // The file that gives a game's name, deep in a long folder (a player's
+  // Documents on Windows): its caption keeps to its place by leaving out
+  // the middle of the path; the whole path is its tooltip and accessible
+  // description. A short path shows in full.
+  void theNameSourceFitsWithALongPath() {
+    GameTree tree;
+    const QString deep = "games/" +
+                         QString("A folder with a long name for the games of a player/").repeated(5) +
+                         "Quake III Arena";
+    tree.files[deep + "/baseq3/q3config.cfg"] = ConfigBytes("seta name \"Deep\"");
+    tree.settings["Q3APath"] = tree.Folder(deep);
+    auto w = tree.Open();
+    w->resize(kDesignSize);
+    ClickTab(w->PageMenu, 1);
+    for (int game : {0, 2}) {  // Quake III Arena, deep; Return to Castle Wolfenstein
+      ClickItem(w->RadioQ3Engine, game);
+      const QString file =
+          tree.Path(game == 0 ? deep + "/baseq3/q3config.cfg" : "games/rtcw/main/wolfconfig_mp.cfg");
+      const QString full = "The name comes from \"" + file + "\".";
+      const TPathCaption* source = w->LabelQ3NameSource;
+      QCOMPARE(source->toolTip(), full);
+      QCOMPARE(source->accessibleDescription(), full);
+      const QStringList faults = CaptionFaults(*w);
+      QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+      // The start of the path and its file name stay; a short path shows in full.
+      const QString shown = source->text();
+      QVERIFY2(shown.startsWith("The name comes from \"" + file.left(3)), qPrintable(shown));
+      QVERIFY2(shown.endsWith(QFileInfo(file).fileName() + "\"."), qPrintable(shown));
+      if (game == 0 || shown != full) QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+    }
   }
 
   void opensInsideTheScreenAndKeepsItsDesignSize() {
