@@ -32,6 +32,8 @@ struct WindowsFileCalls {
   // Gives the open file that DACL (SetSecurityInfo); `what` holds
   // DACL_SECURITY_INFORMATION and whether it inherits from its folder.
   std::function<DWORD(HANDLE file, SECURITY_INFORMATION what, PACL dacl)> writeSecurity;
+  // WriteFile, synchronous, as an in-place write and its restore write.
+  std::function<BOOL(HANDLE file, const void* data, DWORD size, DWORD* written)> writeFile;
   // Sleep.
   std::function<void(DWORD milliseconds)> pause;
 };

@@ -106,4 +106,16 @@ bool ParseLeftoverTempName(std::string_view name, std::string_view targetName, s
   return ParseTempName(name, name.substr(0, marker + 8), pid);
 }
 
+std::string NotRestoredNote(const std::string& copy) {
+  if (copy.empty()) return "; the file could not be restored and may be damaged";
+  return "; the file could not be restored: its earlier content is kept in " + Quoted(copy);
+}
+
+std::string InterruptedSaveNote(const std::string& copy, std::string_view reason) {
+  std::string note = "a save that was interrupted left its earlier content in " + Quoted(copy) +
+                     ", and it could not be put back: ";
+  note += reason;
+  return note;
+}
+
 }  // namespace vexlor

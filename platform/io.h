@@ -190,4 +190,18 @@ bool ParseLeftoverTempName(std::string_view name, std::string_view targetName, s
 // counts as left behind.
 inline constexpr int kStaleTempSeconds = 60;
 
+// The words of an in-place write that failed and could not put the old
+// content back (shared by both systems): where its complete copy is kept, or,
+// without one, that the file may be damaged. Starts with "; ".
+std::string NotRestoredNote(const std::string& copy);
+// The reason the clean-up gives when it cannot put back the content an
+// interrupted in-place write kept in `copy`.
+std::string InterruptedSaveNote(const std::string& copy, std::string_view reason);
+// Whether a copy of old content, taken at `copySeconds`, still belongs in a
+// target last written at `targetSeconds`: the interrupted write was the
+// target's last, not a later save by anyone else.
+inline bool CopyStillCurrent(std::int64_t copySeconds, std::int64_t targetSeconds) {
+  return targetSeconds - copySeconds <= kStaleTempSeconds;
+}
+
 }  // namespace vexlor

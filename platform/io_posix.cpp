@@ -239,11 +239,8 @@ bool StillNamed(const std::string& path, int fd) {
 void RestoreOldContent(const std::string& target, const std::string& copy, int fd, const struct stat& held,
                        const std::string& what) {
   struct stat now {};
-  if (::stat(target.c_str(), &now) == 0 && now.st_mtime - held.st_mtime <= kStaleTempSeconds) {
-    auto fail = [&](int error) {
-      ThrowIoError(what, "a save that was interrupted left its earlier content in " + Quoted(copy) +
-                             ", and it could not be put back: " + std::strerror(error));
-    };
+  if (::stat(target.c_str(), &now) == 0 && CopyStillCurrent(held.st_mtime, now.st_mtime)) {
+    auto fail = [&](int error) { ThrowIoError(what, InterruptedSaveNote(copy, std::strerror(error))); };
     std::string content;
     if (const int error = ReadAllAt(fd, content); error != 0) fail(error);
     const int out = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -569,9 +566,7 @@ bool AtomicFileWriter::CommitInPlace(const std::optional<FileStamp>* expected) {
     std::string reason = std::strerror(error);
     if (touched && RewriteInPlace(fd, old) != 0) {
       // Say plainly that the file is damaged, and where its old content is.
-      reason += copy.empty()
-                    ? "; the file could not be restored and may be damaged"
-                    : "; the file could not be restored: its earlier content is kept in " + Quoted(copy);
+      reason += NotRestoredNote(copy);
       if (!copy.empty()) ::close(copyFd);
     } else {
       dropCopy();

@@ -38,6 +38,9 @@ WindowsFileCalls SystemFileCalls() {
   calls.writeSecurity = [](HANDLE file, SECURITY_INFORMATION what, PACL dacl) {
     return ::SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
   };
+  calls.writeFile = [](HANDLE file, const void* data, DWORD size, DWORD* written) {
+    return ::WriteFile(file, data, size, written, nullptr);
+  };
   calls.pause = [](DWORD milliseconds) { ::Sleep(milliseconds); };
   return calls;
 }
@@ -299,6 +302,83 @@ DWORD CopySecurity(HANDLE from, HANDLE to) {
   return error;
 }
 
+// Writes all bytes at the start of the file; ERROR_SUCCESS or the error.
+DWORD WriteFromStart(HANDLE file, const std::string& bytes) {
+  LARGE_INTEGER zero{};
+  if (!::SetFilePointerEx(file, zero, nullptr, FILE_BEGIN)) return ::GetLastError();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t left = bytes.size() - done;
+    const DWORD wanted = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+    DWORD put = 0;
+    if (!FileCalls().writeFile(file, bytes.data() + done, wanted, &put)) return ::GetLastError();
+    if (put == 0) return ERROR_DISK_FULL;
+    done += put;
+  }
+  return ERROR_SUCCESS;
+}
+
+// Sets the file's length; ERROR_SUCCESS or the error.
+DWORD SetLength(HANDLE file, std::uint64_t length) {
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(length);
+  if (!::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(file)) return ::GetLastError();
+  return ERROR_SUCCESS;
+}
+
+// Puts `content` into the open file in place and flushes it; ERROR_SUCCESS
+// or the error.
+DWORD RewriteInPlace(HANDLE file, const std::string& content) {
+  if (const DWORD error = WriteFromStart(file, content); error != ERROR_SUCCESS) return error;
+  if (const DWORD error = SetLength(file, content.size()); error != ERROR_SUCCESS) return error;
+  return ::FlushFileBuffers(file) ? ERROR_SUCCESS : ::GetLastError();
+}
+
+// The whole content of the open file, read from its start; ERROR_SUCCESS or
+// the error.
+DWORD ReadFromStart(HANDLE file, std::string& content) {
+  content.clear();
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return ::GetLastError();
+  char block[65536];
+  for (DWORD got = 0;; content.append(block, got)) {
+    if (!::ReadFile(file, block, sizeof block, &got, nullptr)) return ::GetLastError();
+    if (got == 0) return ERROR_SUCCESS;
+  }
+}
+
+// Puts the content an interrupted in-place write kept in `copy` (held as
+// `held`) back into `target`, unless the target has been written since, long
+// after (then the copy is out of date), and deletes the copy. Raises
+// IoError, saying where the copy is, when it cannot be put back.
+void RestoreOldContent(const std::string& target, const std::string& copy, HANDLE held,
+                       const std::string& what) {
+  BY_HANDLE_FILE_INFORMATION kept{};
+  const std::optional<FileStamp> now = StampOf(target);
+  constexpr std::int64_t kTicksPerSecond = 10000000;
+  if (now && ::GetFileInformationByHandle(held, &kept) &&
+      CopyStillCurrent(StampFrom(kept).modified / kTicksPerSecond, now->modified / kTicksPerSecond)) {
+    std::string content;
+    DWORD error = ReadFromStart(held, content);
+    if (error == ERROR_SUCCESS) {
+      const std::wstring name = LongPath(target);
+      HANDLE file = INVALID_HANDLE_VALUE;
+      if (Retried([&] {
+            file = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            return file != INVALID_HANDLE_VALUE;
+          })) {
+        error = RewriteInPlace(file, content);
+        ::CloseHandle(file);
+      } else {
+        error = ::GetLastError();
+      }
+    }
+    if (error != ERROR_SUCCESS) ThrowIoError(what, InterruptedSaveNote(copy, SystemText(error)));
+  }
+  DeleteOpen(held);
+}
+
 // Deals with what crashed writes of `name` in `folder` left behind. A writer
 // holds its files open without sharing from their creation to its end, so
 // one in use cannot be opened here; one nobody holds is left behind when its
@@ -307,12 +387,16 @@ DWORD CopySecurity(HANDLE from, HANDLE to) {
 // so a file that took its name meanwhile is never touched: temporary files of
 // the target and of files named after it are deleted; an old file put aside
 // by a replace goes back into the target's place when that is empty, and is
-// deleted otherwise.
-void RemoveStaleTemps(const std::string& folder, const std::string& name) {
+// deleted otherwise; a copy of old content goes back into the target.
+void RemoveStaleTemps(const std::string& folder, const std::string& name, const std::string& what) {
   const std::string prefix = TempNamePrefix(name);
   WIN32_FIND_DATAW found{};
   HANDLE search = ::FindFirstFileW(LongPath(Joined(folder, prefix + "*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
+  struct SearchEnd {
+    HANDLE search;
+    ~SearchEnd() { ::FindClose(search); }
+  } searchEnd{search};
   FILETIME now{};
   ::GetSystemTimeAsFileTime(&now);
   auto ticks = [](const FILETIME& t) {
@@ -322,20 +406,28 @@ void RemoveStaleTemps(const std::string& folder, const std::string& name) {
     std::uint64_t pid = 0;
     const std::string entry = Narrow(found.cFileName);
     const bool aside = ParseTempName(entry, prefix, pid, kAsideEnding);
+    const bool copy = !aside && ParseTempName(entry, prefix, pid, ".old");
     if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-        (!aside && !ParseLeftoverTempName(entry, name, pid)))
+        (!aside && !copy && !ParseLeftoverTempName(entry, name, pid)))
       continue;
     const bool old = ticks(now) > ticks(found.ftLastWriteTime) &&
                      ticks(now) - ticks(found.ftLastWriteTime) > kStaleTempSeconds * 10000000ull;
     if (!old && ProcessRunning(pid)) continue;
-    const HANDLE file = ::CreateFileW(LongPath(Joined(folder, entry)).c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                      0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const std::string path = Joined(folder, entry);
+    const HANDLE file =
+        ::CreateFileW(LongPath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | (copy ? GENERIC_READ : 0), 0,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) continue;  // in use, or gone
+    struct Closer {
+      HANDLE file;
+      ~Closer() { ::CloseHandle(file); }
+    } closer{file};
     const std::wstring target = LongPath(Joined(folder, name));
-    if (!aside || !FileCalls().renameOpen(file, target.c_str())) DeleteOpen(file);
-    ::CloseHandle(file);
+    if (copy)
+      RestoreOldContent(Joined(folder, name), path, file, what);
+    else if (!aside || !FileCalls().renameOpen(file, target.c_str()))
+      DeleteOpen(file);
   } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
 }
 
 // The path a link leads to, as GetFinalPathNameByHandle gives it, without
@@ -441,7 +533,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target),
   }
   const std::string folder = FolderOf(target_);
   const std::string name = NameOf(target_);
-  RemoveStaleTemps(folder, name);
+  RemoveStaleTemps(folder, name, what);
   const DWORD attributes = AttributesOf(target_);
   const bool exists = attributes != kNoAttributes;
   HANDLE model = INVALID_HANDLE_VALUE;  // the target, whose access rights the new file takes
@@ -512,34 +604,6 @@ void AtomicFileWriter::Discard() noexcept {
   temp_.clear();
 }
 
-namespace {
-
-// Writes all bytes at the start of the file; ERROR_SUCCESS or the error.
-DWORD WriteFromStart(HANDLE file, const std::string& bytes) {
-  LARGE_INTEGER zero{};
-  if (!::SetFilePointerEx(file, zero, nullptr, FILE_BEGIN)) return ::GetLastError();
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const std::size_t left = bytes.size() - done;
-    const DWORD wanted = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
-    DWORD put = 0;
-    if (!::WriteFile(file, bytes.data() + done, wanted, &put, nullptr)) return ::GetLastError();
-    if (put == 0) return ERROR_DISK_FULL;
-    done += put;
-  }
-  return ERROR_SUCCESS;
-}
-
-// Sets the file's length; ERROR_SUCCESS or the error.
-DWORD SetLength(HANDLE file, std::uint64_t length) {
-  LARGE_INTEGER at{};
-  at.QuadPart = static_cast<LONGLONG>(length);
-  if (!::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(file)) return ::GetLastError();
-  return ERROR_SUCCESS;
-}
-
-}  // namespace
-
 void AtomicFileWriter::Write(const char* data, std::size_t count) {
   if (!handle_) ThrowIoError("Cannot write " + Quoted(shown_), "an earlier step of this write failed");
   if (inPlace_) {
@@ -598,25 +662,43 @@ bool AtomicFileWriter::CommitInPlace(const std::optional<FileStamp>* expected) {
   }
   // The old content, put back when the new one cannot be written whole.
   std::string old;
-  char block[65536];
-  LARGE_INTEGER start{};
-  ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
-  for (DWORD got = 0;; old.append(block, got)) {
-    if (!::ReadFile(file, block, sizeof block, &got, nullptr)) {
-      const DWORD error = ::GetLastError();
+  if (const DWORD error = ReadFromStart(file, old); error != ERROR_SUCCESS) {
+    Discard();
+    ThrowSystemError(what, static_cast<int>(error));
+  }
+  // A complete copy of it beside the file, held without sharing until the
+  // write is done: a crash part way leaves it for the next save to put back.
+  // A folder that takes no new file keeps it in memory only.
+  std::string copy;
+  HANDLE copyFile =
+      CreateOwnFile(FolderOf(target_), NameOf(target_), ".old", GENERIC_READ | GENERIC_WRITE | DELETE, copy);
+  if (copyFile == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_WRITE_PROTECT) {
       Discard();
       ThrowSystemError(what, static_cast<int>(error));
     }
-    if (got == 0) break;
+    copy.clear();
+  } else if (const DWORD error = RewriteInPlace(copyFile, old); error != ERROR_SUCCESS) {
+    DeleteOpen(copyFile);
+    ::CloseHandle(copyFile);
+    Discard();
+    ThrowSystemError(what, static_cast<int>(error));
   }
+  auto dropCopy = [&] {
+    if (copyFile == INVALID_HANDLE_VALUE) return;
+    DeleteOpen(copyFile);
+    ::CloseHandle(copyFile);
+  };
   bool touched = false;
   auto fail = [&](DWORD error) {
     std::string reason = SystemText(error);
-    if (touched) {
-      if (WriteFromStart(file, old) == ERROR_SUCCESS && SetLength(file, old.size()) == ERROR_SUCCESS)
-        ::FlushFileBuffers(file);
-      else
-        reason += "; the file could not be restored and may be damaged";
+    if (touched && RewriteInPlace(file, old) != ERROR_SUCCESS) {
+      // Say plainly that the file is damaged, and where its old content is.
+      reason += NotRestoredNote(copy);
+      if (copyFile != INVALID_HANDLE_VALUE) ::CloseHandle(copyFile);
+    } else {
+      dropCopy();
     }
     Discard();
     ThrowIoError(what, reason);
@@ -628,6 +710,7 @@ bool AtomicFileWriter::CommitInPlace(const std::optional<FileStamp>* expected) {
   if (const DWORD error = WriteFromStart(file, pending_); error != ERROR_SUCCESS) fail(error);
   if (const DWORD error = SetLength(file, pending_.size()); error != ERROR_SUCCESS) fail(error);
   if (!::FlushFileBuffers(file)) fail(::GetLastError());
+  dropCopy();
   handle_ = nullptr;
   committed_ = true;
   if (!::CloseHandle(file)) VEXLOR_THROW_LAST(what);

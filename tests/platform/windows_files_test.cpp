@@ -30,7 +30,9 @@ namespace {
 using filetest::FileBytes;
 using filetest::MessageOf;
 using filetest::PutFile;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::ReadAll;
 using testing::ScratchDir;
 using ::testing::StartsWith;
@@ -394,6 +396,116 @@ TEST(WindowsFiles, AccessRightsThatCannotBeGivenAreNeverLost) {
   EXPECT_EQ(dir.Names(), std::set<std::string>{"Player0.plr"});
 }
 
+// Runs one test of the test program `program` (this one when empty) with the
+// environment variable `name` set to `value`; its exit code.
+DWORD RunTestIn(std::wstring program, const char* test, const char* name, const std::string& value) {
+  if (program.empty()) {
+    wchar_t self[4 * MAX_PATH] = {};
+    if (::GetModuleFileNameW(nullptr, self, 4 * MAX_PATH) == 0) throw std::runtime_error("no program name");
+    program = self;
+  }
+  std::wstring command = L"\"" + program + L"\" --gtest_filter=";
+  for (const char* c = test; *c; ++c) command += static_cast<wchar_t>(*c);
+  ::SetEnvironmentVariableA(name, value.c_str());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  const bool started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                        &startup, &process) != 0;
+  ::SetEnvironmentVariableA(name, nullptr);
+  if (!started) throw std::runtime_error("cannot start the test program");
+  ::WaitForSingleObject(process.hProcess, 60000);
+  DWORD code = 0;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return code;
+}
+
+// A file written in place: it has a second name.
+std::string InPlaceTarget(const ScratchDir& dir, const std::string& content) {
+  const std::string path = dir.Write("q3config.cfg", content);
+  if (!::CreateHardLinkA(dir.Path("second.cfg").c_str(), path.c_str(), nullptr))
+    throw std::runtime_error("cannot link " + path);
+  return path;
+}
+
+bool IsCopyOfOldContent(HANDLE file) { return NameOfHandle(file).ends_with(".old"); }
+
+// In place: the old content comes back when the write fails part way, and
+// when it cannot, the message says so and where the old content is.
+TEST(WindowsFiles, AFailedInPlaceWritePutsTheOldContentBack) {
+  const std::string old = "the content before the save";
+  const std::string mine = "the new content, longer than the old one";
+  SwappedCalls swapped;
+  const WindowsFileCalls system = SystemFileCalls();
+  for (const bool restoreFails : {false, true}) {
+    SCOPED_TRACE(restoreFails ? "it cannot go back" : "the old content goes back");
+    ScratchDir dir;
+    const std::string path = InPlaceTarget(dir, old);
+    // 5 bytes of the file, then a full disk.
+    int writes = 0;
+    FileCalls().writeFile = [&](HANDLE file, const void* data, DWORD size, DWORD* written) {
+      if (IsCopyOfOldContent(file)) return system.writeFile(file, data, size, written);
+      if (writes++ == 0) system.writeFile(file, data, std::min<DWORD>(size, 5), written);
+      if (writes == 1 || restoreFails) {
+        ::SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+      }
+      return system.writeFile(file, data, size, written);
+    };
+    const std::string message = MessageOf([&] { WriteFileAtomically(path, mine); });
+    FileCalls().writeFile = system.writeFile;
+    const std::string copy = OtherName(dir, {"q3config.cfg", "second.cfg"});
+    EXPECT_THAT(message, StartsWith("Cannot write \"" + path + "\": "));
+    if (!restoreFails) {
+      EXPECT_THAT(message, Not(HasSubstr("restored")));
+      EXPECT_EQ(ReadAll(path), old);
+      EXPECT_EQ(copy, "");
+    } else {
+      EXPECT_THAT(message, EndsWith("; the file could not be restored: its earlier content is kept in \"" +
+                                    dir.Path(copy) + "\""));
+      EXPECT_EQ(ReadAll(dir.Path(copy)), old);
+      std::uint64_t pid = 0;
+      EXPECT_TRUE(ParseTempName(copy, TempNamePrefix("q3config.cfg"), pid, ".old")) << copy;
+    }
+  }
+}
+
+// Run by the test below in a copy of this program: writes the file
+// VEXLOR_CRASH_TARGET names in place and ends the process half way.
+TEST(WindowsFiles, EndsHalfWayThroughAnInPlaceWrite) {
+  const char* target = std::getenv("VEXLOR_CRASH_TARGET");
+  if (!target) GTEST_SKIP() << "run by ACrashHalfWayThroughAnInPlaceWriteIsPutRightAtTheNextSave";
+  FileCalls().writeFile = [](HANDLE file, const void* data, DWORD size, DWORD* written) {
+    if (IsCopyOfOldContent(file)) return ::WriteFile(file, data, size, written, nullptr);
+    ::WriteFile(file, data, std::min<DWORD>(size, 5), written, nullptr);
+    ::FlushFileBuffers(file);
+    ::TerminateProcess(::GetCurrentProcess(), 9);
+    return FALSE;
+  };
+  WriteFileAtomically(target, "the new content, longer than the old one");
+}
+
+// A crash half way through an in-place write leaves a torn file and the copy
+// of its old content; the next save puts the old content back first.
+TEST(WindowsFiles, ACrashHalfWayThroughAnInPlaceWriteIsPutRightAtTheNextSave) {
+  ScratchDir dir;
+  const std::string old = "the content before the save";
+  const std::string path = InPlaceTarget(dir, old);
+  EXPECT_EQ(RunTestIn({}, "WindowsFiles.EndsHalfWayThroughAnInPlaceWrite", "VEXLOR_CRASH_TARGET", path), 9u);
+  EXPECT_EQ(ReadAll(path).substr(0, 5), "the n");
+  const std::string copy = OtherName(dir, {"q3config.cfg", "second.cfg"});
+  ASSERT_NE(copy, "");
+  EXPECT_EQ(ReadAll(dir.Path(copy)), old);
+  {
+    AtomicFileWriter next(path);  // not committed
+    EXPECT_EQ(ReadAll(path), old);
+  }
+  EXPECT_EQ(ReadAll(dir.Path("second.cfg")), old);
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"q3config.cfg", "second.cfg"}));
+}
+
 // Windows marks many files as reparse points: files of cloud storage not yet
 // downloaded, deduplicated files. Wine makes none, so the entries are told
 // as Windows tells them.
@@ -487,18 +599,7 @@ TEST(WindowsPaths, AProgramFolderTheCodePageCannotHoldIsAnError) {
   const std::wstring copy = folder + L"\\vexlor_tests.exe";
   ASSERT_TRUE(::CopyFileW(self, copy.c_str(), TRUE));
   const std::string out = dir.Path("app-dir.txt");
-  ASSERT_TRUE(::SetEnvironmentVariableA("VEXLOR_APP_DIR_OUT", out.c_str()));
-  std::wstring command = L"\"" + copy + L"\" --gtest_filter=WindowsPaths.ReportsTheProgramFolder";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  const bool started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                        &startup, &process) != 0;
-  ::SetEnvironmentVariableA("VEXLOR_APP_DIR_OUT", nullptr);
-  ASSERT_TRUE(started);
-  ::WaitForSingleObject(process.hProcess, 60000);
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
+  EXPECT_EQ(RunTestIn(copy, "WindowsPaths.ReportsTheProgramFolder", "VEXLOR_APP_DIR_OUT", out), 0u);
   const std::string text = ReadAll(out);
   EXPECT_THAT(text, StartsWith("error Cannot use the program's folder \"" + dir.Root() + "\\Games ")) << text;
   EXPECT_THAT(text, HasSubstr("code page")) << text;
