@@ -469,6 +469,27 @@ std::vector<EngineConfigEntry> EngineConfigEntries(GameFolder game, const std::s
   return entries;
 }
 
+std::optional<EngineConfigEntry> AllOfGameEntry(std::span<const EngineConfigEntry> entries) {
+  const auto withFile = std::count_if(entries.begin(), entries.end(), [](const EngineConfigEntry& entry) {
+    return entry.exists && !entry.all;
+  });
+  if (withFile < 2) return std::nullopt;
+  EngineConfigEntry all;
+  all.exists = true;
+  all.game = entries.front().game;
+  all.all = true;
+  return all;
+}
+
+AllOfGame MembersOfAll(std::span<const EngineConfigEntry> entries, std::size_t all) {
+  AllOfGame members;
+  std::size_t first = all;
+  while (first > 0 && entries[first - 1].game == entries[all].game && !entries[first - 1].all) --first;
+  for (std::size_t i = first; i < all; ++i)
+    (entries[i].exists ? members.written : members.notYet).push_back(i);
+  return members;
+}
+
 bool HoldsGameFiles(GameFolder game, const std::string& folder, const FileView& files) {
   return GameFilesTime(game, folder, files).has_value();
 }

@@ -16,8 +16,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,9 @@ struct EngineConfigEntry {
   std::string path;     // the file; it may not be there yet
   bool exists = false;  // the file is there
   GameFolder game = GameFolder::Q3A;
+  // Stands for every entry of its game listed before it (see AllOfGame):
+  // one name saved to each of their files at once. No mod, profile or path.
+  bool all = false;
   bool operator==(const EngineConfigEntry&) const = default;
 };
 
@@ -100,6 +105,20 @@ struct EngineConfigEntry {
 // the base folder does, without a profile), which `exists` marks as missing.
 std::vector<EngineConfigEntry> EngineConfigEntries(GameFolder game, const std::string& folder,
                                                    const FileView& files = RealFiles());
+
+// The entry that saves one name to every configuration file of one game at
+// once, listed after that game's `entries`: offered when two or more of
+// them have a file.
+std::optional<EngineConfigEntry> AllOfGameEntry(std::span<const EngineConfigEntry> entries);
+// The entries the entry `all` of `entries` stands for: those of its game
+// listed right before it. The ones with a file are written; the others (a
+// mod the game has not run yet, which reads the base folder's file until it
+// writes its own) are left out.
+struct AllOfGame {
+  std::vector<std::size_t> written;
+  std::vector<std::size_t> notYet;
+};
+AllOfGame MembersOfAll(std::span<const EngineConfigEntry> entries, std::size_t all);
 
 // A folder as the player typed it, with "~" at the start as the home folder
 // and "$NAME" / "${NAME}" as the variable's value; with `windowsForm`,

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "gamefiles/unit_files.h"
+#include "gamefiles/unit_keys.h"
 #include "platform/io.h"
+#include "platform/letter_case.h"
 
 namespace vexlor {
 
@@ -28,12 +30,82 @@ void SetTalkBlocks(UnitKeys& keys, const std::vector<TalkBlock>& talks) {
   for (const TalkBlock& talk : talks) keys.AddTalk(talk.name, talk.key, talk.text);
 }
 
+ConfigTargets::ConfigTargets() : keys_(std::make_unique<UnitKeys>()) {}
+ConfigTargets::~ConfigTargets() = default;
+
+void ConfigTargets::Read(const std::vector<GameScripts>& starts) {
+  Clear();
+  std::vector<std::unique_ptr<UnitFiles>> files;
+  std::vector<std::string> names;
+  for (const GameScripts& start : starts) {
+    files.push_back(std::make_unique<UnitFiles>(*keys_));
+    files.back()->ReadGameConfig(start, names.emplace_back());
+  }
+  files_ = std::move(files);
+  names_ = std::move(names);
+}
+
+void ConfigTargets::Clear() {
+  files_.clear();
+  names_.clear();
+}
+
+std::string SaveToFilesQuestion(const std::vector<std::string>& paths, bool backups,
+                                const std::vector<std::string>& notYet) {
+  auto list = [](const std::vector<std::string>& files, const std::string& suffix) {
+    std::string out;
+    for (const std::string& file : files) out += "\n" + Quoted(file + suffix);
+    return out;
+  };
+  std::string text =
+      "Save the name to " +
+      (paths.size() == 1 ? std::string("this file?") : std::to_string(paths.size()) + " files?") + "\n" +
+      list(paths, {});
+  if (backups) text += "\n\nEach is copied to its backup first:\n" + list(paths, std::string(kBackupSuffix));
+  if (!notYet.empty())
+    text +=
+        "\n\nNot written, as the game has not written them yet (until it does, it reads the base folder's "
+        "file there):\n" +
+        list(notYet, {});
+  return text;
+}
+
+namespace {
+
+// Whether two paths name one file as the system spells file names.
+bool SamePath(const std::string& a, const std::string& b) {
+#ifdef _WIN32
+  return EqualIgnoringCase(a, b);
+#else
+  return a == b;
+#endif
+}
+
+}  // namespace
+
 SavePlan SavePlan::For(const SaveRequest& request, const UnitFiles& files) {
   SavePlan plan;
-  plan.nameRead_ = request.nameRead;
   plan.talksRead_ = request.talksRead;
-  auto add = [&plan](SaveFileKind kind, const std::string& path, const std::string& name = {}) {
-    plan.steps_.push_back({kind, path, name});
+  auto add = [&plan, &request](SaveFileKind kind, const std::string& path, const std::string& name = {}) {
+    plan.steps_.push_back({kind, path, name, request.nameRead, nullptr, {}});
+  };
+  // One name for several configuration files: each file a start takes the
+  // name from is written once, from the kept parts of the first start that
+  // takes it from there, and must pass the checks of the others too.
+  auto addTargets = [&plan, &request](ConfigTargets& targets) {
+    for (std::size_t i = 0; i < targets.Count(); ++i) {
+      UnitFiles& kept = targets.Files(i);
+      const std::string& path = kept.linesSource.path;
+      bool same = false;
+      for (SaveStep& step : plan.steps_)
+        if (SamePath(step.path, path)) {
+          step.sameFile.push_back(&kept);
+          same = true;
+          break;
+        }
+      if (!same)
+        plan.steps_.push_back({SaveFileKind::Config, path, request.name, targets.NameRead(i), &kept, {}});
+    }
   };
   // A file chosen on the Files page is written into the file its kept parts
   // were read from, while that is the file clicked last: also when a change
@@ -66,7 +138,10 @@ SavePlan SavePlan::For(const SaveRequest& request, const UnitFiles& files) {
       break;
     case TSourceKind::Q3Game:
       requireChoice(request.chosen, "no game is selected on the \"Q3 Engine\" page");
-      if (request.chosen >= 0 && request.nameModified)
+      if (request.chosen < 0 || !request.nameModified) break;
+      if (request.targets)
+        addTargets(*request.targets);
+      else
         add(SaveFileKind::Config, request.configPath, request.name);
       break;
     case TSourceKind::PlayerFile: {
@@ -103,19 +178,24 @@ bool SavePlan::WritesTalk() const {
 
 namespace {
 
+// The kept parts a step's write comes from.
+UnitFiles& KeptOf(UnitFiles& files, const SaveStep& step) { return step.kept ? *step.kept : files; }
+
 PreparedWrite Prepare(UnitFiles& files, const SaveStep& step) {
   switch (step.kind) {
     case SaveFileKind::Profile: return files.PreparePlayerFileWrite(step.path, step.name);
     case SaveFileKind::Controls: return files.PrepareControlsFileWrite(step.path);
     case SaveFileKind::Config: break;
   }
-  return files.PrepareConfigFileWrite(step.path, step.name);
+  for (const UnitFiles* other : step.sameFile) other->CheckConfigFileWrite(step.path, step.name);
+  return KeptOf(files, step).PrepareConfigFileWrite(step.path, step.name);
 }
 
 }  // namespace
 
-PreparedWrite SavePlan::Reapply(UnitFiles& files, const SaveStep& step,
+PreparedWrite SavePlan::Reapply(UnitFiles& planFiles, const SaveStep& step,
                                 const SaveQuestions& questions) const {
+  UnitFiles& files = KeptOf(planFiles, step);
   const auto keepMine = [&questions, &step] {
     return !questions.keepMineInConflict || questions.keepMineInConflict(step.path);
   };
@@ -136,10 +216,16 @@ PreparedWrite SavePlan::Reapply(UnitFiles& files, const SaveStep& step,
                                                        : files.ReadConfigFile(step.path, theirs);
   if (!read)
     ThrowIoError(cannot, step.kind == SaveFileKind::Profile ? files.profileRefusal : "it cannot be read");
-  const PartMerge<std::string> merged = MergeEditedPart(nameRead_, step.name, theirs);
+  const PartMerge<std::string> merged = MergeEditedPart(step.nameRead, step.name, theirs);
   const std::string name = merged.conflict && !keepMine() ? theirs : merged.value;
-  return step.kind == SaveFileKind::Profile ? files.PreparePlayerFileWrite(step.path, name)
-                                            : files.PrepareConfigFileWrite(step.path, name);
+  if (step.kind == SaveFileKind::Profile) return files.PreparePlayerFileWrite(step.path, name);
+  // The other starts that take the name from this file, as it is now.
+  for (UnitFiles* other : step.sameFile) {
+    std::string unused;
+    other->ReadGameConfig(other->configScripts, unused);
+    other->CheckConfigFileWrite(step.path, name);
+  }
+  return files.PrepareConfigFileWrite(step.path, name);
 }
 
 bool SavePlan::Run(UnitFiles& files, const SaveQuestions& questions) const {
@@ -147,6 +233,11 @@ bool SavePlan::Run(UnitFiles& files, const SaveQuestions& questions) const {
   std::vector<PreparedWrite> writes;
   writes.reserve(steps_.size());
   for (const SaveStep& step : steps_) writes.push_back(Prepare(files, step));
+  if (questions.confirmFiles) {
+    std::vector<std::string> paths;
+    for (const SaveStep& step : steps_) paths.push_back(step.path);
+    if (!questions.confirmFiles(paths)) return false;
+  }
 
   // Which files changed since they were read (a file now behind a link to
   // another one is refused here), then the questions about them.

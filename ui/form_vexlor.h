@@ -121,7 +121,8 @@ class TFormVexlor : public QWidget {
   // ---- Page "Q3 Engine" ----
   TAdvRadioGroup* RadioQ3Engine = nullptr;
   // The configuration file of each entry of RadioQ3Engine: a game's base
-  // folder, a mod or a profile.
+  // folder, a mod or a profile; or, after a game's entries, every file of
+  // that game at once (EngineConfigEntry::all).
   std::vector<EngineConfigEntry> engineEntries;
 
   // ---- Page "Files" ----
@@ -205,6 +206,9 @@ class TFormVexlor : public QWidget {
   // The module state of the game-file units.
   UnitKeys keys;
   UnitFiles files{keys};
+  // The files of the "All of <game>" entry selected on the "Q3 Engine" page,
+  // each as read when it was selected; empty while another entry is.
+  ConfigTargets engineTargets;
 
   // ---- Start and close (form_vexlor.cpp) ----
   void FormCreate();

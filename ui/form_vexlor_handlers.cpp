@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -121,6 +123,49 @@ GameScripts EngineScripts(const TFormVexlor& form, int index) {
     if (!seen) scripts.searchFolders.push_back(path);
   }
   return scripts;
+}
+
+// After the entries of `game`, from `first` on, the entry that saves one
+// name to each of their files at once, when two or more have one.
+void AddAllOfGame(TFormVexlor& form, const EngineGame& game, std::size_t first, QStringList& items,
+                  QStringList& states) {
+  const std::optional<EngineConfigEntry> all =
+      AllOfGameEntry(std::span<const EngineConfigEntry>(form.engineEntries).subspan(first));
+  if (!all) return;
+  form.engineEntries.push_back(*all);
+  const std::size_t files = MembersOfAll(form.engineEntries, form.engineEntries.size() - 1).written.size();
+  items << QStringLiteral("All of %1 (%2 files)").arg(QString::fromLatin1(game.name)).arg(files);
+  states << QStringLiteral("1");
+}
+
+// A save from the "All of <game>" entry `index`: one question lists every
+// file written, their backups, and the entries left out; No writes nothing.
+void AskForAllOfGame(TFormVexlor& form, SaveQuestions& questions, int index) {
+  std::vector<std::string> notYet;
+  for (const std::size_t i : MembersOfAll(form.engineEntries, std::size_t(index)).notYet)
+    notYet.push_back(form.engineEntries[i].path);
+  questions.confirmFiles = [&form, notYet,
+                            backups = questions.makeBackups](const std::vector<std::string>& paths) {
+    return Dialogs::AskYesNo(&form, MessageToQString(SaveToFilesQuestion(paths, backups, notYet)));
+  };
+}
+
+// Selecting an "All of <game>" entry: each of its files read into a kept
+// state of its own; the box shows the first one's name (the base game's).
+void ReadAllOfGame(TFormVexlor& form, int index) {
+  const AllOfGame members = MembersOfAll(form.engineEntries, std::size_t(index));
+  std::vector<GameScripts> starts;
+  for (const std::size_t i : members.written) starts.push_back(EngineScripts(form, int(i)));
+  form.engineTargets.Read(starts);
+  const std::string name = form.engineTargets.Count() > 0 ? form.engineTargets.NameRead(0) : std::string();
+  form.nameRead = name;
+  form.SetEditNameBytes(name);
+  form.nameModified = false;
+  form.UpdateTalkGroup();
+  form.LabelQ3NameSource->SetCaption(
+      QStringLiteral("Save writes the name to each of these %1 files, where each takes its name from.")
+          .arg(form.engineTargets.Count()),
+      QString());
 }
 
 // ComboTalkAction from the TalkList: entry i is talk action i. No selection.
@@ -299,6 +344,7 @@ void TFormVexlor::FillEngineList() {
       entries.push_back(
           {game.baseFolder, {}, BuiltPath(folder, game.baseFolder, game.configFiles[0]), false, game.folder});
     const QString title = QString::fromLatin1(game.name);
+    const std::size_t first = engineEntries.size();
     for (EngineConfigEntry& entry : entries) {
       QString item = title;
       if (&entry != &entries.front() || !entry.profile.empty()) {
@@ -333,6 +379,7 @@ void TFormVexlor::FillEngineList() {
       }
       engineEntries.push_back(std::move(entry));
     }
+    AddAllOfGame(*this, game, first, items, states);
   }
   RadioQ3Engine->SetItemsAndStates(items, states);
   // Reselecting runs RadioQ3EngineClick, which reads the selected entry's file last.
@@ -343,7 +390,9 @@ void TFormVexlor::RadioQ3EngineClick() {
   talkAvailable = false;
   const int game = RadioQ3Engine->ItemIndex();
   LabelQ3NameSource->SetCaption(QString(), QString());
+  engineTargets.Clear();
   if (game < 0) return;
+  if (engineEntries[std::size_t(game)].all) return ReadAllOfGame(*this, game);
   // No existence test: a missing file of a selected game is an error.
   std::string name;
   const GameScripts scripts = EngineScripts(*this, game);
@@ -543,7 +592,9 @@ void TFormVexlor::ButtonSaveClick() {
   } else if (SourceKind == TSourceKind::Q3Game) {
     request.chosen = RadioQ3Engine->ItemIndex();
     // The name goes into the file the game takes it from, as read last.
-    if (request.chosen >= 0) {
+    if (request.chosen >= 0 && engineEntries[std::size_t(request.chosen)].all) {
+      request.targets = &engineTargets;
+    } else if (request.chosen >= 0) {
       const std::string config = engineEntries[std::size_t(request.chosen)].path;
       request.configPath = files.configScripts.configPath == config ? files.linesSource.path : config;
     }
@@ -562,6 +613,7 @@ void TFormVexlor::ButtonSaveClick() {
   questions.keepMineInConflict = [this](const std::string& path) {
     return Dialogs::AskYesNo(this, PathToQString(Quoted(path)) + QString::fromLatin1(kConflictQuestion));
   };
+  if (request.targets) AskForAllOfGame(*this, questions, request.chosen);
   if (!plan.Run(files, questions)) return;
   // What the files hold now is what the next save merges into.
   if (plan.WritesName()) nameRead = request.name;

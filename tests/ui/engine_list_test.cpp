@@ -103,8 +103,9 @@ class EngineListTest : public QObject {
     GameTree many;
     auto big = ManyGames(many).Open();
     ClickTab(*big, 1);
-    // ET: Legacy's mod of only an archive has no profile to list.
-    QCOMPARE(big->RadioQ3Engine->ItemCount(), int(std::size(kGames)) * (1 + kModsPerGame) - 1);
+    // ET: Legacy's mod of only an archive has no profile to list; each game
+    // ends with the entry for all of its files.
+    QCOMPARE(big->RadioQ3Engine->ItemCount(), int(std::size(kGames)) * (2 + kModsPerGame) - 1);
     QCOMPARE(big->size(), small->size());
     for (const char* name : {"RadioQ3Engine", "LabelQ3NameSource", "PageMenu", "PageEdit", "EditName"}) {
       const QWidget* a = small->findChild<QWidget*>(name);
@@ -145,6 +146,7 @@ class EngineListTest : public QObject {
     QVERIFY(w->LabelQ3NameSource->text().startsWith("The name comes from "));
     const QStringList entries = Entries(list);
     QList<int> reached{0};
+    int firstOfGame = 0;
     for (int step = 1; step < list->ItemCount(); ++step) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
       const int now = list->ItemIndex();
@@ -152,7 +154,10 @@ class EngineListTest : public QObject {
       reached << now;
       QCOMPARE(FocusedItem(list), now);
       QVERIFY2(ShowsInFull(list->ItemButton(now)), qPrintable(entries[now]));
-      QCOMPARE(w->EditName->text().remove("^1"), ListedName(entries[now]));
+      // The entry for all of a game's files shows the name of its first.
+      const bool all = entries[now].startsWith("All of ");
+      QCOMPARE(w->EditName->text().remove("^1"), ListedName(entries[all ? firstOfGame : now]));
+      if (all) firstOfGame = now + 1;
     }
     QList<int> selectable;
     for (int i = 0; i < list->ItemCount(); ++i)
@@ -177,7 +182,9 @@ class EngineListTest : public QObject {
     TAdvRadioGroup* list = w->RadioQ3Engine;
     QScrollBar* bar = list->ScrollArea()->verticalScrollBar();
     bar->triggerAction(QAbstractSlider::SliderToMaximum);
-    const int last = list->ItemCount() - 1;
+    // The last game's mod of only an archive, before the entry for all of
+    // that game's files.
+    const int last = list->ItemCount() - 2;
     const int chosen = last - 1;  // the last game's fourth mod
     QVERIFY(!list->IsItemEnabled(last));
     // The page around the list scrolls in a low window: the player scrolls

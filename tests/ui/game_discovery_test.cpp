@@ -200,11 +200,13 @@ class GameDiscoveryTest : public QObject {
     QCOMPARE(Entries(w->RadioSamPlayer).mid(0, 2), QStringList({"&1 not found", "&2 : SteamTwo"}));
 
     ShowPage(*w, 1);
-    QCOMPARE(Entries(w->RadioQ3Engine),
-             QStringList({"Quake III Arena - IoQuake", "Quake III Arena / defrag - no q3config.cfg in defrag",
-                          "Quake III Arena / osp - Osp", "Quake III Team Arena - Flat",
-                          "Return to Castle Wolfenstein ( Multiplayer ) - Wolf", "OpenArena - Open",
-                          "ET: Legacy / Alpha - Al", "ET: Legacy / Beta - Be"}));
+    QCOMPARE(
+        Entries(w->RadioQ3Engine),
+        QStringList({"Quake III Arena - IoQuake", "Quake III Arena / defrag - no q3config.cfg in defrag",
+                     "Quake III Arena / osp - Osp", "All of Quake III Arena (2 files)",
+                     "Quake III Team Arena - Flat", "Return to Castle Wolfenstein ( Multiplayer ) - Wolf",
+                     "OpenArena - Open", "ET: Legacy / Alpha - Al", "ET: Legacy / Beta - Be",
+                     "All of ET: Legacy (2 files)"}));
     w->close();
     QVERIFY(ReadBytes(QString::fromStdString(home.world.SettingsPath()))
                 .find("Q3APath=" + home.Folder("home/.q3a").toStdString()) != std::string::npos);

@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "gamefiles/q3_engine_model.h"
 #include "gamefiles/unit_files.h"
 #include "gamefiles/unit_keys.h"
 #include "tests/ui/game_tree.h"
@@ -156,6 +157,71 @@ class SavingTest : public QObject {
     QVERIFY(Snapshot(other) == snapshot);
     QCOMPARE(other.Dialog().errors,
              QStringList{"The name was not saved: no game is selected on the \"Q3 Engine\" page."});
+  }
+
+  void oneNameForTheBaseGameAndEveryMod() {
+    // Two mods run once, each with its own configuration file, and one the
+    // game has not run yet (its archive only).
+    GameTree tree;
+    const QStringList configs = {kQ3Config, "games/q3a/cpma/q3config.cfg", "games/q3a/osp/q3config.cfg"};
+    tree.files[configs[1]] = ConfigBytes("seta name \"Cpma\"");
+    tree.files[configs[2]] = ConfigBytes("seta name \"Osp\"");
+    tree.files["games/q3a/defrag/zz-defrag.pk3"] = "PK";
+    auto w = tree.Open();
+    ShowPage(*w, 1);
+    const QStringList entries = Entries(w->RadioQ3Engine);
+    const int all = int(entries.indexOf("All of Quake III Arena (3 files)"));
+    QVERIFY2(all == 4, qPrintable(entries.join(" | ")));
+    ClickItem(w->RadioQ3Engine, all);
+    QCOMPARE(w->EditName->text(), QString("^1Red^7Guy"));
+    std::map<QString, std::string> before;
+    for (const QString& config : configs) before[config] = tree.Bytes(config);
+    Retype(*w, "^2All");
+
+    // One question lists the files, their backups and the mod left out;
+    // No writes nothing.
+    const auto untouched = Snapshot(tree);
+    Save(*w);
+    QCOMPARE(tree.Dialog().questions.size(), 1);
+    const QString question = tree.Dialog().questions.at(0);
+    QVERIFY2(question.startsWith("Save the name to 3 files?"), qPrintable(question));
+    for (const QString& config : configs) {
+      QVERIFY2(question.contains("\"" + tree.Path(config) + "\""), qPrintable(question));
+      QVERIFY2(question.contains("\"" + tree.Path(Backup(config)) + "\""), qPrintable(question));
+    }
+    QVERIFY2(question.contains("\"" + tree.Path("games/q3a/defrag/q3config.cfg") + "\""),
+             qPrintable(question));
+    QVERIFY(Snapshot(tree) == untouched);
+    QVERIFY(w->nameModified);
+
+    // Yes writes every file after its own backup; each game reads the name.
+    tree.Dialog().answers.push_back(true);
+    Save(*w);
+    QVERIFY2(tree.Dialog().errors.isEmpty(), qPrintable(tree.Dialog().errors.join("\n")));
+    for (const QString& config : configs) {
+      QCOMPARE(tree.Bytes(Backup(config)), before[config]);
+      QCOMPARE(Q3NameAfterStart(tree.Bytes(config)), std::optional<std::string>("^2All"));
+    }
+    QVERIFY(!Exists(tree.Path("games/q3a/defrag/q3config.cfg")));
+    QVERIFY(!w->nameModified);
+    QCOMPARE(
+        Entries(w->RadioQ3Engine).mid(0, 4),
+        QStringList({"Quake III Arena - All", "Quake III Arena / cpma - All",
+                     "Quake III Arena / defrag - no q3config.cfg in defrag", "Quake III Arena / osp - All"}));
+
+    // A file one of them refuses stops the save before anything is written,
+    // backups included.
+    PutFile(tree.Path(configs[2]), ConfigBytes("seta name \"Osp\" // " + std::string(1000, 'c')));
+    ClickItem(w->RadioQ3Engine, 0);
+    ClickItem(w->RadioQ3Engine, all);
+    Retype(*w, "^3Longer");
+    const auto kept = Snapshot(tree);
+    tree.Dialog().answers.push_back(true);
+    Save(*w);
+    QCOMPARE(tree.Dialog().errors.size(), 1);
+    QVERIFY2(tree.Dialog().errors.at(0).contains(tree.Path(configs[2])),
+             qPrintable(tree.Dialog().errors.at(0)));
+    QVERIFY(Snapshot(tree) == kept);
   }
 
   void engineGameNameFromAutoexec() {
