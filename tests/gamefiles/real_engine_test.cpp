@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,9 @@ struct EngineStart {
   // The row of the engine table whose files these are; null: the reader
   // gets the configuration file and the game's folders directly.
   const EngineGame* row = nullptr;
+  // The mod (fs_game) whose folder holds the configuration file, on top of
+  // the base folder; empty: the base folder's own.
+  std::string mod = {};
 };
 
 // A throw-away game: its install folder (fs_basepath) and its home, each
@@ -88,8 +92,9 @@ class ScratchGame {
           std::filesystem::create_symlink(entry.path(), Base(entry.path().filename().string()));
   }
 
+  // The configuration file's folder in the home: the mod's, else the base folder's.
   std::string HomeRelative(const std::string& file) const {
-    return start.home + "/" + start.game + "/" + file;
+    return start.home + "/" + (start.mod.empty() ? start.game : start.mod) + "/" + file;
   }
   std::string BaseRelative(const std::string& file) const { return "base/" + start.game + "/" + file; }
   std::string Home(const std::string& file) const { return dir.Path(HomeRelative(file)); }
@@ -103,17 +108,25 @@ class ScratchGame {
     const std::string home = dir.Path(start.home) + kPathSeparator;
     if (!start.row)
       return {Home(start.config), {home + start.game + kPathSeparator, base + start.game + kPathSeparator}};
-    // The game's folder is its home: the entry of the base folder there.
-    const std::vector<EngineConfigEntry> entries =
-        EngineConfigEntries(start.row->folder, dir.Path(start.home));
-    EXPECT_FALSE(entries.empty());
-    if (entries.empty()) return {};
-    EXPECT_EQ(entries.front().mod, start.row->baseFolder);
-    EXPECT_TRUE(entries.front().exists);
-    GameScripts scripts{entries.front().path, {}};
-    for (const std::string& where : {home, base})
-      scripts.searchFolders.push_back(where + entries.front().mod + kPathSeparator);
-    return scripts;
+    // The game's folder is its home: the entry of the base folder or the
+    // mod there; the engine searches the mod's folders (home, then install
+    // folder) before the base folder's.
+    const std::string folder = start.mod.empty() ? start.game : start.mod;
+    for (const EngineConfigEntry& entry : EngineConfigEntries(start.row->folder, dir.Path(start.home))) {
+      if (entry.mod != folder) continue;
+      EXPECT_TRUE(entry.exists);
+      GameScripts scripts{entry.path, {}};
+      for (const std::string& searched : {entry.mod, std::string(start.row->baseFolder)})
+        for (const std::string& where : {home, base}) {
+          const std::string path = where + searched + kPathSeparator;
+          if (std::find(scripts.searchFolders.begin(), scripts.searchFolders.end(), path) ==
+              scripts.searchFolders.end())
+            scripts.searchFolders.push_back(path);
+        }
+      return scripts;
+    }
+    ADD_FAILURE() << "no entry for " << folder;
+    return {};
   }
 
   // Starts the engine on the files as they are and returns its variables.
@@ -303,9 +316,10 @@ std::vector<Layout> Layouts() {
   };
 }
 
-// Saves every layout in a game of its own, four at a time.
-void CheckLayouts(const EngineStart& start) {
-  const std::vector<Layout> layouts = Layouts();
+// Saves every layout (that `pick` picks) in a game of its own, four at a time.
+void CheckLayouts(const EngineStart& start, bool (*pick)(const Layout&) = nullptr) {
+  std::vector<Layout> layouts = Layouts();
+  if (pick) std::erase_if(layouts, [&](const Layout& layout) { return !pick(layout); });
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> workers;
   for (int i = 0; i < 4; ++i)
@@ -340,25 +354,52 @@ TEST(RealEngineTest, SavedNamesAreTheNamesTheEngineUses) {
                     "fs_microsoftstorepath ''"});
 }
 
-// OpenArena, in the folders of its row of the engine table: the base folder
-// in the home folder the game's engine keeps, the configuration file the
-// game writes there, found by the program's search of the game's folder.
-// The dedicated server runs its own configuration file at start
-// (q3config_server.cfg); it starts in safe mode, without that file and
-// autoexec.cfg, and runs the game's configuration file and autoexec.cfg as
-// the game's start does. It needs the game's data (default.cfg in pak0.pk3).
-TEST(RealEngineTest, SavedOpenArenaNamesAreTheNamesOpenArenaUses) {
+// OpenArena's dedicated server on the folders of OpenArena's row of the
+// engine table: the configuration file the game writes in the home folder
+// its engine keeps, found by the program's search of that folder. The server
+// runs its own configuration file at start (q3config_server.cfg); it starts
+// in safe mode, without that file and autoexec.cfg, and runs the game's
+// configuration file and autoexec.cfg as the game's start does. It needs the
+// game's data (default.cfg in pak0.pk3).
+class RealOpenArenaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
 #ifdef _WIN32
-  GTEST_SKIP() << "OpenArena's dedicated server is run on Linux only";
+    GTEST_SKIP() << "OpenArena's dedicated server is run on Linux only";
 #endif
-  if (!std::filesystem::exists(kOpenArenaServer) ||
-      !std::filesystem::exists(std::string(kOpenArenaData) + "/pak0.pk3"))
-    GTEST_SKIP() << "OpenArena's dedicated server is not installed (Debian package openarena-server)";
+    if (!std::filesystem::exists(kOpenArenaServer) ||
+        !std::filesystem::exists(std::string(kOpenArenaData) + "/pak0.pk3"))
+      GTEST_SKIP() << "OpenArena's dedicated server is not installed (Debian package openarena-server)";
+    ASSERT_EQ(row.homes[0].base, HomeBase::Home);
+  }
+
+  // The game's start, in the base folder or in a mod (fs_game).
+  EngineStart Start(const std::string& mod = {}) const {
+    const std::string config = row.configFiles[0];
+    return {
+        kOpenArenaServer,
+        row.baseFolder,
+        row.homes[0].path,
+        config,
+        kOpenArenaData,
+        (mod.empty() ? "" : "+set fs_game " + mod + " ") + "+safe +exec " + config + " +exec autoexec.cfg",
+        &row,
+        mod};
+  }
+
   const EngineGame& row = *EngineGameOf(GameFolder::OpenArena);
-  ASSERT_EQ(row.homes[0].base, HomeBase::Home);
-  const std::string config = row.configFiles[0];
-  CheckLayouts({kOpenArenaServer, row.baseFolder, row.homes[0].path, config, kOpenArenaData,
-                "+safe +exec " + config + " +exec autoexec.cfg", &row});
+};
+
+TEST_F(RealOpenArenaTest, SavedNamesAreTheNamesOpenArenaUses) { CheckLayouts(Start()); }
+
+// A mod keeps its own configuration file beside the base folder, and runs
+// the base folder's autoexec.cfg and files when it has none of its own: the
+// layouts with files besides the configuration file.
+TEST_F(RealOpenArenaTest, SavedModNamesAreTheNamesTheModUses) {
+  CheckLayouts(Start("vexlormod"), [](const Layout& layout) {
+    return layout.what == "game-written" || layout.autoexec || layout.baseAutoexec || !layout.others.empty();
+  });
 }
+
 }  // namespace
 }  // namespace vexlor
