@@ -264,6 +264,10 @@ class TFormVexlor : public QWidget {
   const EngineColours& EditedEngineColours() const;
   // Bytes of the name edited that its game keeps.
   std::size_t EditedEngineNameLimit() const;
+  // Shows the name length against the limit of the name edited, and the
+  // colour swatches in its game's colours: a digit that makes no colour
+  // code in that game has none.
+  void ShowEngineRules();
   // An entry's name as the page lists it: as its game draws it, without
   // its colour codes.
   static QString ListedEngineName(const std::string& name, const EngineGame& game);

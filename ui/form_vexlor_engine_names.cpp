@@ -8,6 +8,7 @@
 #include "markup/engine_colours.h"
 #include "ui/adv_radio_group.h"
 #include "ui/form_vexlor.h"
+#include "ui/panel.h"
 #include "ui/qt_text.h"
 
 namespace vexlor {
@@ -27,6 +28,19 @@ const EngineColours& TFormVexlor::EditedEngineColours() const {
 std::size_t TFormVexlor::EditedEngineNameLimit() const {
   const EngineGame* game = EditedEngineGame();
   return game ? game->nameLimit : Q3NameLimit;
+}
+
+void TFormVexlor::ShowEngineRules() {
+  UpdateNameLength();
+  const EngineGame* game = EditedEngineGame();
+  for (std::size_t digit = 0; digit < PanelQ3Color.size(); ++digit) {
+    if (!PanelQ3Color[digit]) continue;  // before the window has made them
+    const char code = char('0' + digit);
+    const bool isCode = !game || IsColourCode(ColoursOf(game->colours), code);
+    PanelQ3Color[digit]->SetPanelColor(game && isCode ? CodeColour(ColoursOf(game->colours), code)
+                                                      : Q3Palette[digit]);
+    PanelQ3Color[digit]->setVisible(isCode);
+  }
 }
 
 QString TFormVexlor::ListedEngineName(const std::string& name, const EngineGame& game) {

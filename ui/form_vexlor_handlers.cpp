@@ -389,6 +389,7 @@ void TFormVexlor::FillEngineList() {
 void TFormVexlor::RadioQ3EngineClick() {
   talkAvailable = false;
   const int game = RadioQ3Engine->ItemIndex();
+  ShowEngineRules();
   LabelQ3NameSource->SetCaption(QString(), QString());
   engineTargets.Clear();
   if (game < 0) return;
@@ -464,7 +465,7 @@ void TFormVexlor::ComboFilesClick() {
 
 void TFormVexlor::ShowEditPage() {
   PageEdit->setCurrentWidget(q3Mode ? PageEditQ3 : PageEditSam);
-  UpdateNameLength();  // the limit goes with the kind of text edited
+  ShowEngineRules();  // the limit and the colours go with the kind of text edited
 }
 
 void TFormVexlor::UpdateTalkGroup() {

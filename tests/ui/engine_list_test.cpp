@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include "tests/ui/game_tree.h"
+#include "ui/panel.h"
 
 using namespace vexlor;
 using namespace vexlor::testing;
@@ -230,6 +231,10 @@ class EngineListTest : public QObject {
     PressItem(list, 0);
     while (list->ItemIndex() != openArena) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QCOMPARE(w->EditName->text(), QString("^8WWWW^9X"));
+    // The swatches too: OpenArena's "^8" is orange, and it has no "^9".
+    QCOMPARE(w->PanelQ3Color[8]->PanelColor(), MakeColor(255, 109, 0));
+    QVERIFY(!w->PanelQ3Color[9]->isVisible());
+    QVERIFY(w->PanelQ3Color[7]->isVisible());
     auto orangePixels = [&w] {
       const QImage shown = w->PanelView->grab().toImage();
       int count = 0;
@@ -242,6 +247,10 @@ class EngineListTest : public QObject {
     w->ButtonKillTags->click();
     QCOMPARE(w->EditName->text(), QString("WWWW^9X"));
     QTRY_COMPARE(orangePixels(), 0);
+    // Back to Quake III Arena: its eight colours, "^8" black again.
+    while (list->ItemIndex() != 0) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(w->PanelQ3Color[8]->PanelColor(), MakeColor(0, 0, 0));
+    QVERIFY(w->PanelQ3Color[9]->isVisible());
   }
 
   // An entry's caption too long for the list ends in "..." and shows whole
