@@ -17,6 +17,7 @@
 
 #include "tests/ui/game_tree.h"
 #include "ui/panel.h"
+#include "ui/path_caption.h"
 
 using namespace vexlor;
 using namespace vexlor::testing;
@@ -144,7 +145,7 @@ class EngineListTest : public QObject {
     PressItem(list, 0);
     QCOMPARE(list->ItemIndex(), 0);
     QCOMPARE(w->EditName->text(), QString("^1G0Base"));
-    QVERIFY(w->LabelQ3NameSource->text().startsWith("The name comes from "));
+    QVERIFY(w->LabelQ3NameSource->Caption().startsWith("The name comes from "));
     const QStringList entries = Entries(list);
     QList<int> reached{0};
     int firstOfGame = 0;
@@ -199,7 +200,7 @@ class EngineListTest : public QObject {
     PressItem(list, chosen);
     QCOMPARE(list->ItemIndex(), chosen);
     QCOMPARE(w->EditName->text(), QString("G7Mod4"));
-    QVERIFY(w->LabelQ3NameSource->text().contains("jampconfig.cfg"));
+    QVERIFY(w->LabelQ3NameSource->Caption().contains("jampconfig.cfg"));
 
     bar->triggerAction(QAbstractSlider::SliderToMinimum);
     QVERIFY(!ShowsInFull(list->ItemButton(chosen)));
