@@ -23,6 +23,7 @@
 #include "platform/paths.h"
 #include "platform/real_failures.h"
 #include "platform/scratch_dir.h"
+#include "platform/torn_write.h"
 
 namespace vexlor {
 namespace {
@@ -494,16 +495,7 @@ TEST(WindowsFiles, ACrashHalfWayThroughAnInPlaceWriteIsPutRightAtTheNextSave) {
   const std::string old = "the content before the save";
   const std::string path = InPlaceTarget(dir, old);
   EXPECT_EQ(RunTestIn({}, "WindowsFiles.EndsHalfWayThroughAnInPlaceWrite", "VEXLOR_CRASH_TARGET", path), 9u);
-  EXPECT_EQ(ReadAll(path).substr(0, 5), "the n");
-  const std::string copy = OtherName(dir, {"q3config.cfg", "second.cfg"});
-  ASSERT_NE(copy, "");
-  EXPECT_EQ(ReadAll(dir.Path(copy)), old);
-  {
-    AtomicFileWriter next(path);  // not committed
-    EXPECT_EQ(ReadAll(path), old);
-  }
-  EXPECT_EQ(ReadAll(dir.Path("second.cfg")), old);
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"q3config.cfg", "second.cfg"}));
+  filetest::ExpectTornFilePutRight(dir, old, "the n");
 }
 
 // Windows marks many files as reparse points: files of cloud storage not yet

@@ -26,6 +26,7 @@
 #include "platform/real_failures.h"
 #include "platform/scratch_dir.h"
 #include "platform/system_hooks.h"
+#include "platform/torn_write.h"
 
 namespace vexlor {
 namespace {
@@ -326,16 +327,7 @@ TEST(InPlace, ACrashHalfWayIsPutRightAtTheNextSave) {
     WriteFileAtomically(path, "the new content, longer than the old one");
   });
   EXPECT_EQ(crashed.message.rfind("the child ended without a report", 0), 0u) << crashed.message;
-  EXPECT_EQ(FileBytes(path).substr(0, 5), "the n");
-  const std::string copy = OtherName(dir, {"q3config.cfg", "second.cfg"});
-  ASSERT_NE(copy, "");
-  EXPECT_EQ(FileBytes(dir.Path(copy)), old);
-  {
-    AtomicFileWriter next(path);  // not committed
-    EXPECT_EQ(FileBytes(path), old);
-  }
-  EXPECT_EQ(FileBytes(dir.Path("second.cfg")), old);
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"q3config.cfg", "second.cfg"}));
+  filetest::ExpectTornFilePutRight(dir, old, "the n");
 }
 
 // The room for the new content is claimed before the write: a disk (here a
