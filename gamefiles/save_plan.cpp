@@ -64,8 +64,8 @@ std::string SaveToFilesQuestion(const std::vector<std::string>& paths, bool back
   if (backups) text += "\n\nEach is copied to its backup first:\n" + list(paths, std::string(kBackupSuffix));
   if (!notYet.empty())
     text +=
-        "\n\nNot written, as the game has not written them yet (until it does, it reads the base folder's "
-        "file there):\n" +
+        "\n\nNot written, as the game has not made them yet (until it does, it reads the base folder's "
+        "file in their place):\n" +
         list(notYet, {});
   return text;
 }

@@ -163,8 +163,10 @@ void ReadAllOfGame(TFormVexlor& form, int index) {
   form.nameModified = false;
   form.UpdateTalkGroup();
   form.LabelQ3NameSource->SetCaption(
-      QStringLiteral("Save writes the name to each of these %1 files, where each takes its name from.")
-          .arg(form.engineTargets.Count()),
+      QStringLiteral(
+          "Save writes the name to the %1 files of %2 listed above, each where the game takes it from.")
+          .arg(form.engineTargets.Count())
+          .arg(QString::fromLatin1(EngineGameOf(form.engineEntries[std::size_t(index)].game)->name)),
       QString());
 }
 

@@ -174,6 +174,10 @@ class SavingTest : public QObject {
     QVERIFY2(all == 4, qPrintable(entries.join(" | ")));
     ClickItem(w->RadioQ3Engine, all);
     QCOMPARE(w->EditName->text(), QString("^1Red^7Guy"));
+    QCOMPARE(
+        w->LabelQ3NameSource->Caption(),
+        QString("Save writes the name to the 3 files of Quake III Arena listed above, each where the game "
+                "takes it from."));
     std::map<QString, std::string> before;
     for (const QString& config : configs) before[config] = tree.Bytes(config);
     Retype(*w, "^2All");
