@@ -84,6 +84,9 @@ void ClickTab(TFormVexlor& w, int index) {
   QCOMPARE(w.PageMenu->currentIndex(), index);
 }
 
+// The selected entry, which has the focus while the window is active.
+QWidget* Selected(const TAdvRadioGroup* group) { return group->ItemButton(group->ItemIndex()); }
+
 int FocusedItem(const TAdvRadioGroup* group) {
   for (int i = 0; i < group->ItemCount(); ++i)
     if (group->ItemButton(i)->hasFocus()) return i;
@@ -150,7 +153,7 @@ class EngineListTest : public QObject {
     QList<int> reached{0};
     int firstOfGame = 0;
     for (int step = 1; step < list->ItemCount(); ++step) {
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+      QTest::keyClick(Selected(list), Qt::Key_Down);
       const int now = list->ItemIndex();
       if (now == 0) break;
       reached << now;
@@ -167,7 +170,7 @@ class EngineListTest : public QObject {
     QCOMPARE(reached, selectable);
     QCOMPARE(list->ItemIndex(), 0);  // the last Down went round to the first
     QVERIFY(ShowsInFull(list->ItemButton(0)));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(Selected(list), Qt::Key_Up);
     QCOMPARE(list->ItemIndex(), selectable.last());
     QVERIFY(ShowsInFull(list->ItemButton(selectable.last())));
     QVERIFY(tree.Dialog().errors.isEmpty());
@@ -230,7 +233,7 @@ class EngineListTest : public QObject {
     const int openArena = int(entries.indexOf("OpenArena - WWWW^9X"));
     QVERIFY(openArena > 0);
     PressItem(list, 0);
-    while (list->ItemIndex() != openArena) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    while (list->ItemIndex() != openArena) QTest::keyClick(Selected(list), Qt::Key_Down);
     QCOMPARE(w->EditName->text(), QString("^8WWWW^9X"));
     // The swatches too: OpenArena's "^8" is orange, and it has no "^9".
     QCOMPARE(w->PanelQ3Color[8]->PanelColor(), MakeColor(255, 109, 0));
@@ -249,7 +252,7 @@ class EngineListTest : public QObject {
     QCOMPARE(w->EditName->text(), QString("WWWW^9X"));
     QTRY_COMPARE(orangePixels(), 0);
     // Back to Quake III Arena: its eight colours, "^8" black again.
-    while (list->ItemIndex() != 0) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    while (list->ItemIndex() != 0) QTest::keyClick(Selected(list), Qt::Key_Up);
     QCOMPARE(w->PanelQ3Color[8]->PanelColor(), MakeColor(0, 0, 0));
     QVERIFY(w->PanelQ3Color[9]->isVisible());
   }
