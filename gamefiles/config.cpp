@@ -26,6 +26,11 @@ LineEnd PrevailingLineEndOf(std::string_view text) {
   return ends.Prevailing();
 }
 
+const char* EngineFamilyName(Q3Engine engine) {
+  return engine == Q3Engine::Id ? "Quake III Arena 1.32 and Return to Castle Wolfenstein"
+                                : "ioquake3 and iortcw";
+}
+
 }  // namespace
 
 bool UnitFiles::ReadConfigFile(const std::string& path, std::string& name) {
@@ -37,6 +42,7 @@ bool UnitFiles::ReadGameConfig(const GameScripts& scripts, std::string& name) {
   name.clear();
   ConfigText.clear();
   ConfigNameSet = false;
+  ConfigNameEntry.clear();
   configScripts = scripts;
   if (scripts.configPath.empty()) return false;
 
@@ -44,6 +50,7 @@ bool UnitFiles::ReadGameConfig(const GameScripts& scripts, std::string& name) {
   const std::size_t file = run.NameFile();
   linesSource.path = run.files[file];
   linesSource.stamp = run.stamps[file];
+  ConfigNameEntry = run.entries[file];
   ConfigText = std::move(run.bytes[file]);
   linesFileSize = ConfigText.size();
   if (run.Name()) name = run.Name()->value;
@@ -61,8 +68,19 @@ std::string UnitFiles::ConfigWithName(const std::string& path, const std::string
 
   // The game's start as read, with this file as kept.
   const StartRun before = RunAtStart(configScripts, path, ConfigText);
-  const std::size_t file = static_cast<std::size_t>(
-      std::find(before.files.begin(), before.files.end(), path) - before.files.begin());
+  // A file inside an archive that sets the name after this one: the game
+  // would use its name, and the program changes no archive.
+  for (Q3Engine engine : Q3Engines) {
+    const std::optional<NameSetting>& setting = before.Of(engine).name;
+    if (setting && before.InArchive(setting->file))
+      ThrowIoError(refused, Quoted(before.entries[setting->file]) + " in the archive " +
+                                Quoted(before.files[setting->file]) +
+                                " sets the name last, so the game would not use the name typed (" +
+                                EngineFamilyName(engine) +
+                                "); the program does not change files inside archives");
+  }
+  std::size_t file = 0;
+  while (file < before.files.size() && (before.files[file] != path || before.InArchive(file))) ++file;
   std::string text = ConfigText;
   const std::string quoted = "\"" + name + "\"";
   std::size_t commandBytes = kSetaName.size() + name.size() + 1;
@@ -114,12 +132,9 @@ std::string UnitFiles::ConfigWithName(const std::string& path, const std::string
     const std::optional<NameSetting>& setting = after.Of(engine).name;
     if (!setting || after.files[setting->file] != path || setting->value != name ||
         !SameCommandsApartFrom(before, was, after, now, engine, path))
-      ThrowIoError(refused,
-                   std::string("the game would not read the name as typed from the changed file, or "
-                               "would read its other commands differently (") +
-                       (engine == Q3Engine::Id ? "Quake III Arena 1.32 and Return to Castle Wolfenstein"
-                                               : "ioquake3 and iortcw") +
-                       ")");
+      ThrowIoError(refused, std::string("the game would not read the name as typed from the changed file, or "
+                                        "would read its other commands differently (") +
+                                EngineFamilyName(engine) + ")");
   }
   return text;
 }

@@ -137,7 +137,7 @@ std::optional<std::string> NameSetBy(const ScriptCommand& command, Q3Engine engi
   return std::nullopt;
 }
 
-std::optional<std::string> ExecTarget(const ScriptCommand& command, Q3Engine engine) {
+std::optional<std::string> ExecTarget(const ScriptCommand& command, Q3Engine engine, std::string* asGiven) {
   const std::vector<ScriptWord>& words = command.words;
   if (words.size() != 2) return std::nullopt;
   if (!EqualIgnoringCase(words[0].text, "exec") &&
@@ -149,6 +149,7 @@ std::optional<std::string> ExecTarget(const ScriptCommand& command, Q3Engine eng
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0 || (slash != std::string::npos && dot < slash))
     name = (name + ".cfg").substr(0, kMaxQPath - 1);
+  if (asGiven) *asGiven = name;
   // The file system reads a leading separator as the top of the game's
   // folders and refuses names that climb out of them.
   if (!name.empty() && (name.front() == '/' || name.front() == '\\')) name.erase(0, 1);

@@ -64,8 +64,11 @@ std::optional<std::string> NameSetBy(const ScriptCommand& command, Q3Engine engi
 
 // The file an exec command runs, as the engine names it (".cfg" added to a
 // name without an extension), relative to the game's folders; nullopt for any
-// other command, and for a name the engines refuse to look up.
-std::optional<std::string> ExecTarget(const ScriptCommand& command, Q3Engine engine);
+// other command, and for a name the engines refuse to look up. `asGiven`,
+// when given, gets the name as the command hands it to the file system
+// (before a leading separator is dropped).
+std::optional<std::string> ExecTarget(const ScriptCommand& command, Q3Engine engine,
+                                      std::string* asGiven = nullptr);
 
 // Bytes of a script file the Id engines run when `queued` bytes of commands
 // still wait in their command buffer behind it: the file and the line feed

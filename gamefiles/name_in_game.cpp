@@ -1,12 +1,16 @@
 #include "gamefiles/name_in_game.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "gamefiles/text_lines.h"
+#include "gamefiles/zip_archive.h"
+#include "platform/letter_case.h"
 #include "platform/paths.h"
 
 namespace vexlor {
@@ -16,42 +20,121 @@ namespace {
 // runs: "exec autoexec.cfg" and its line feed.
 constexpr std::uint64_t kQueuedAfterConfig = 18;
 
+// The file name of a path, without its folders.
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of(std::string("/") + kPathSeparator);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The engines' order of archive names (FS_PathCmp): a to z as A to Z, "\"
+// and ":" as "/", bytes compared as the signed chars of their x86 builds.
+bool ArchiveNameBefore(std::string_view a, std::string_view b) {
+  auto folded = [](char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<signed char>(c - 'a' + 'A');
+    if (c == '\\' || c == ':') return static_cast<signed char>('/');
+    return static_cast<signed char>(c);
+  };
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [&](char x, char y) { return folded(x) < folded(y); });
+}
+
+// The .pk3 files of a folder (the extension in any letter case), in the
+// order the file system searches them: the last name first.
+std::vector<std::string> ArchivesIn(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names;
+  std::error_code error;
+  fs::directory_iterator it(fs::path(folder), fs::directory_options::skip_permission_denied, error);
+  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+    std::error_code ignored;
+    const std::string name = it->path().filename().string();
+    if (name.size() > 4 && EqualIgnoringCase(std::string_view(name).substr(name.size() - 4), ".pk3") &&
+        it->is_regular_file(ignored))
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return ArchiveNameBefore(b, a); });
+  return names;
+}
+
+// A file as the file system found it.
+struct Found {
+  std::string path;   // the loose file, or the archive
+  std::string entry;  // the name inside the archive; empty for a loose file
+  explicit operator bool() const { return !path.empty(); }
+};
+
 class Runner {
  public:
   Runner(const GameScripts& scripts, const std::string& replacedPath, std::string_view replacedBytes)
       : scripts_(scripts), replacedPath_(replacedPath), replacedBytes_(replacedBytes) {}
 
   StartRun Run() {
+    const std::string configName = NameOf(scripts_.configPath);
+    localConfigs_ = {"autoexec.cfg", LowerAtoZ(configName)};
     for (Q3Engine engine : Q3Engines) {
       engine_ = engine;
       nameExists_ = false;
-      Walk(scripts_.configPath, 0, engine == Q3Engine::Id ? kQueuedAfterConfig : 0);
-      if (const std::string autoexec = Find("autoexec.cfg"); !autoexec.empty()) Walk(autoexec, 0, 0);
+      // The Id engines run a configuration file of that name from an
+      // archive searched before the folder that holds it.
+      Found config{scripts_.configPath, {}};
+      if (engine == Q3Engine::Id && !scripts_.searchFolders.empty())
+        if (Found found = Find(configName, configName); found && !found.entry.empty()) config = found;
+      Walk(config, 0, engine == Q3Engine::Id ? kQueuedAfterConfig : 0);
+      if (Found autoexec = Find("autoexec.cfg", "autoexec.cfg")) Walk(autoexec, 0, 0);
     }
     return std::move(run_);
   }
 
  private:
-  // The first file of that name in the game's folders; empty when none.
-  std::string Find(const std::string& relative) const {
+  // The file the engine finds for a name; `asGiven` is the name as the
+  // engine hands it to its file system.
+  Found Find(const std::string& relative, const std::string& asGiven) {
     std::string local = relative;
     std::replace(local.begin(), local.end(), '\\', '/');
     std::replace(local.begin(), local.end(), '/', kPathSeparator);
-    for (const std::string& folder : scripts_.searchFolders)
-      if (FileExists(folder + local)) return folder + local;
+    const bool archives = engine_ == Q3Engine::Id || std::find(localConfigs_.begin(), localConfigs_.end(),
+                                                               asGiven) == localConfigs_.end();
+    for (const std::string& folder : scripts_.searchFolders) {
+      const bool looseFirst = engine_ == Q3Engine::Io;
+      if (looseFirst && FileExists(folder + local)) return {folder + local, {}};
+      if (archives)
+        for (const std::string& name : Archives(folder)) {
+          ZipArchive& archive = Archive(folder + name);
+          if (const ZipEntry* entry = archive.Find(relative)) return {archive.Path(), entry->name};
+        }
+      if (!looseFirst && FileExists(folder + local)) return {folder + local, {}};
+    }
     return {};
   }
 
-  std::size_t Load(const std::string& path) {
-    const auto known = std::find(run_.files.begin(), run_.files.end(), path);
-    if (known != run_.files.end()) return static_cast<std::size_t>(known - run_.files.begin());
-    run_.files.push_back(path);
+  const std::vector<std::string>& Archives(const std::string& folder) {
+    auto listed = archivesIn_.find(folder);
+    if (listed == archivesIn_.end()) listed = archivesIn_.emplace(folder, ArchivesIn(folder)).first;
+    return listed->second;
+  }
+
+  ZipArchive& Archive(const std::string& path) {
+    std::unique_ptr<ZipArchive>& archive = archives_[path];
+    if (!archive) archive = std::make_unique<ZipArchive>(path);
+    return *archive;
+  }
+
+  std::size_t Load(const Found& found) {
+    for (std::size_t i = 0; i < run_.files.size(); ++i)
+      if (run_.files[i] == found.path && run_.entries[i] == found.entry) return i;
+    run_.files.push_back(found.path);
+    run_.entries.push_back(found.entry);
     FileStamp stamp;
-    if (!replacedPath_.empty() && path == replacedPath_) {
+    if (!found.entry.empty()) {
+      ZipArchive& archive = Archive(found.path);
+      run_.bytes.push_back(archive.Read(*archive.Find(found.entry), MaxArchivedScript));
+      stamp = StampOf(found.path).value_or(FileStamp{});
+    } else if (!replacedPath_.empty() && found.path == replacedPath_) {
       run_.bytes.emplace_back(replacedBytes_);
       stamp = {};
     } else {
-      const FileBytes bytes = ReadTextFile(path, &stamp);
+      const FileBytes bytes = ReadTextFile(found.path, &stamp);
       run_.bytes.emplace_back(bytes.View());
     }
     run_.stamps.push_back(stamp);
@@ -72,8 +155,8 @@ class Runner {
     return cached;
   }
 
-  void Walk(const std::string& path, int depth, std::uint64_t queued) {
-    const std::size_t file = Load(path);
+  void Walk(const Found& found, int depth, std::uint64_t queued) {
+    const std::size_t file = Load(found);
     EngineRun& run = run_.engines[static_cast<std::size_t>(engine_)];
     const std::size_t length = std::string_view(run_.bytes[file].c_str()).size();  // run as a C string
     if (engine_ == Q3Engine::Id) {
@@ -96,18 +179,17 @@ class Runner {
         nameExists_ = true;
       }
       if (depth >= MaxExecDepth || scripts_.searchFolders.empty()) continue;
-      const std::optional<std::string> target = ExecTarget(command, engine_);
+      std::string asGiven;
+      const std::optional<std::string> target = ExecTarget(command, engine_, &asGiven);
       if (!target) continue;
-      const std::string found = Find(*target);
-      if (found.empty()) continue;
-      const auto known = std::find(run_.files.begin(), run_.files.end(), found);
-      const bool looping =
-          known != run_.files.end() &&
-          std::find(chain_.begin(), chain_.end(), std::size_t(known - run_.files.begin())) != chain_.end();
+      const Found next = Find(*target, asGiven);
+      if (!next) continue;
+      bool looping = false;
+      for (std::size_t f : chain_) looping |= run_.files[f] == next.path && run_.entries[f] == next.entry;
       if (looping) continue;
       // What of this file still waits in the buffer behind the exec command.
       const std::uint64_t rest = length + 1 - std::min<std::uint64_t>(command.next, length + 1);
-      Walk(found, depth + 1, queued + rest);
+      Walk(next, depth + 1, queued + rest);
     }
     chain_.pop_back();
   }
@@ -120,6 +202,10 @@ class Runner {
   Q3Engine engine_ = Q3Engine::Id;
   bool nameExists_ = false;
   std::vector<std::size_t> chain_;
+  // The names the Io engines never take from an archive.
+  std::array<std::string, 2> localConfigs_;
+  std::map<std::string, std::vector<std::string>> archivesIn_;
+  std::map<std::string, std::unique_ptr<ZipArchive>> archives_;
 };
 
 }  // namespace
@@ -140,8 +226,8 @@ bool SameCommandsApartFrom(const StartRun& a, ByteRange inA, const StartRun& b, 
     std::vector<const RunCommand*> kept;
     for (const RunCommand& command : run.Of(engine).commands) {
       if (command.words.empty()) continue;
-      if (run.files[command.file] == path && changed.begin < changed.end && command.begin < changed.end &&
-          changed.begin < command.next)
+      if (run.files[command.file] == path && !run.InArchive(command.file) && changed.begin < changed.end &&
+          command.begin < changed.end && changed.begin < command.next)
         continue;
       kept.push_back(&command);
     }
@@ -151,7 +237,8 @@ bool SameCommandsApartFrom(const StartRun& a, ByteRange inA, const StartRun& b, 
   const std::vector<const RunCommand*> second = counted(b, inB);
   return std::equal(first.begin(), first.end(), second.begin(), second.end(),
                     [&](const RunCommand* x, const RunCommand* y) {
-                      return x->words == y->words && a.files[x->file] == b.files[y->file];
+                      return x->words == y->words && a.files[x->file] == b.files[y->file] &&
+                             a.entries[x->file] == b.entries[y->file];
                     });
 }
 

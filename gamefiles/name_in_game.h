@@ -3,6 +3,22 @@
 // finds it, each with the files they run with exec (each such file runs
 // right where its exec command stands), and the last command that sets the
 // variable "name" counts.
+//
+// The file system finds a file in the game's folders and in the .pk3
+// archives (zip files) in them. The folders are searched in their order (the
+// home folder before the install folder, a mod before the game it runs on);
+// in each folder its archives are searched from the last name to the first
+// in the engines' order of names (letter case of A to Z and "\" against "/"
+// do not count, bytes compared as signed chars), so "zz.pk3" before
+// "pak0.pk3". The engine families differ (their sources, FS_AddGameDirectory
+// and FS_FOpenFileRead):
+// - Quake III Arena 1.32 and Return to Castle Wolfenstein MP 1.41 (Id) search
+//   a folder's archives before the folder's own loose files, and take any
+//   file from an archive: autoexec.cfg, and the configuration file itself.
+// - ioquake3 and iortcw (Io) search a folder's loose files before its
+//   archives, and never take "autoexec.cfg" or the configuration file's name
+//   from an archive; the test is on the name exactly as given, so an exec of
+//   "AUTOEXEC.cfg" or "/autoexec.cfg" finds it in archives all the same.
 #pragma once
 
 #include <array>
@@ -30,6 +46,10 @@ struct GameScripts {
 // Files run with exec inside files run with exec are followed this deep.
 inline constexpr int MaxExecDepth = 4;
 
+// Bytes of a file inside an archive the program reads: more than either
+// engine's command buffer takes (an engine runs none of a larger file).
+inline constexpr std::size_t MaxArchivedScript = 1024 * 1024;
+
 // One command the game ran.
 struct RunCommand {
   std::size_t file = 0;     // index into StartRun::files
@@ -54,9 +74,12 @@ struct EngineRun {
 };
 
 struct StartRun {
-  std::vector<std::string> files;  // the files run, the configuration file first
-  std::vector<std::string> bytes;  // each file's content
-  std::vector<FileStamp> stamps;   // each file as it was read
+  // The files run, the configuration file first: a loose file, or the
+  // archive that holds it (entries names it).
+  std::vector<std::string> files;
+  std::vector<std::string> entries;  // per file: its name inside the archive; empty for a loose file
+  std::vector<std::string> bytes;    // each file's content
+  std::vector<FileStamp> stamps;     // each file as it was read
   std::array<EngineRun, 2> engines;
 
   const EngineRun& Of(Q3Engine engine) const { return engines[static_cast<std::size_t>(engine)]; }
@@ -66,11 +89,12 @@ struct StartRun {
   // The file holding that command; the configuration file when no command
   // sets the name.
   std::size_t NameFile() const { return Name() ? Name()->file : 0; }
+  bool InArchive(std::size_t file) const { return !entries[file].empty(); }
 };
 
 // Runs a game's start as both engine families do. `replacedPath`, when not
 // empty, is read as `replacedBytes` (a write being checked). IoError when a
-// file cannot be read.
+// file or an archive searched cannot be read.
 StartRun RunAtStart(const GameScripts& scripts, const std::string& replacedPath = {},
                     std::string_view replacedBytes = {});
 

@@ -197,6 +197,9 @@ class UnitFiles {
   GameScripts configScripts;
   std::string ConfigText;
   bool ConfigNameSet = false;  // a command of the files run sets the name
+  // The file inside the archive linesSource names when the name comes from
+  // one; empty when it comes from a loose file. No write changes an archive.
+  std::string ConfigNameEntry;
   KeptSource linesSource;
   LinesKind linesKind = LinesKind::None;
   // The line ends of the controls file read last: each of OtherLines's, the

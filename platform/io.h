@@ -116,6 +116,8 @@ class InputFile {
   std::size_t ReadSome(char* buffer, std::size_t count);
   // Reads exactly `count` bytes; the end of the file before them is an error.
   void ReadExact(char* buffer, std::size_t count);
+  // Moves to `offset` bytes from the file's start: the next read starts there.
+  void Seek(std::uint64_t offset);
 
  private:
   friend class AtomicFileWriter;

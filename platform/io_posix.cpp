@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <string>
 
 #include "platform/io.h"
@@ -357,6 +358,13 @@ std::size_t InputFile::ReadSome(char* buffer, std::size_t count) {
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) VEXLOR_THROW_ERRNO("Cannot read " + Quoted(path_));
   }
+}
+
+void InputFile::Seek(std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+    ThrowIoError("Cannot read " + Quoted(path_), "the place to read from lies beyond any file's end");
+  if (::lseek(Fd(handle_), static_cast<off_t>(offset), SEEK_SET) < 0)
+    VEXLOR_THROW_ERRNO("Cannot read " + Quoted(path_));
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target), shown_(target) {

@@ -513,6 +513,15 @@ std::size_t InputFile::ReadSome(char* buffer, std::size_t count) {
   return got;
 }
 
+void InputFile::Seek(std::uint64_t offset) {
+  LARGE_INTEGER to{};
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  if (offset > 0x7FFFFFFFFFFFFFFFull)
+    ThrowIoError("Cannot read " + Quoted(path_), "the place to read from lies beyond any file's end");
+  if (!::SetFilePointerEx(Native(handle_), to, nullptr, FILE_BEGIN))
+    VEXLOR_THROW_LAST("Cannot read " + Quoted(path_));
+}
+
 AtomicFileWriter::AtomicFileWriter(const std::string& target) : target_(target), shown_(target) {
   if (target.empty()) ThrowIoError("Cannot write a file without a name", "");
   const std::string what = "Cannot write " + Quoted(shown_);

@@ -4,7 +4,7 @@
 #   tools/fuzz.sh [seconds per harness, default 60] [harness...]
 #
 # Harnesses are named by their file stem (controls_fuzz, config_fuzz,
-# profile_fuzz, key_values_fuzz); without names every fuzz/*_fuzz.cpp runs. The build goes to
+# profile_fuzz, key_values_fuzz, zip_fuzz); without names every fuzz/*_fuzz.cpp runs. The build goes to
 # $VEXLOR_FUZZ_BUILD (default build/fuzz). Each run starts from the seeds in
 # fuzz/seeds/<name>/ and grows its corpus in $VEXLOR_FUZZ_BUILD/corpus/<name>/;
 # a crash leaves its input in $VEXLOR_FUZZ_BUILD/findings/. Exits non-zero

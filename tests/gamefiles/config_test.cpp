@@ -13,6 +13,7 @@
 #include "gamefiles/name_in_game.h"
 #include "gamefiles/text_file_helpers.h"
 #include "gamefiles/unit_files.h"
+#include "gamefiles/zip_maker.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/real_failures.h"
@@ -336,6 +337,85 @@ TEST_F(GameScriptsTest, RefusalsApplyToTheFileWritten) {
   Read();
   files.WriteConfigFile(autoexec, "B");
   EXPECT_EQ(FileBytes(autoexec).size(), Q3CommandBuffer - 1);
+}
+
+// Archives (.pk3 files) in the game's folders.
+TEST_F(GameScriptsTest, ArchivesAreSearchedInTheEnginesOrder) {
+  using testing::ZipBytes;
+  Put("missionpack/q3config.cfg", "seta name \"Config\"\n");
+  auto archive = [&](const std::string& path, const std::string& entry, const std::string& name) {
+    return Put(path, ZipBytes({{"maps/x.bsp", "x"}, {entry, "seta name \"" + name + "\"\n", true}}));
+  };
+  auto source = [&] { return std::make_pair(files.linesSource.path, files.ConfigNameEntry); };
+  // Of a folder's archives the last name in the engines' order ("_" after
+  // "Z", the extension in any case) is searched first; the id engines take
+  // autoexec.cfg from it, ioquake3 does not.
+  archive("baseq3/pak0.pk3", "autoexec.cfg", "Pak0");
+  const std::string last = archive("baseq3/Z_last.PK3", "Autoexec.CFG", "Last");
+  archive("baseq3/zz-name.pk3", "autoexec.cfg", "Zz");
+  Put("baseq3/zz-folder.pk3/autoexec.cfg", "seta name \"Folder\"\n");  // no archive
+  EXPECT_EQ(Read().first, "Last");
+  EXPECT_EQ(source(), std::make_pair(last, "Autoexec.CFG"s));
+  StartRun run = RunAtStart(scripts);
+  EXPECT_EQ(run.Of(Q3Engine::Io).name->value, "Config");
+  // The id engines search a folder's archives before its loose files,
+  // ioquake3 after them.
+  const std::string loose = Put("baseq3/autoexec.cfg", "seta name \"Loose\"\n");
+  run = RunAtStart(scripts);
+  EXPECT_EQ(run.Of(Q3Engine::Id).name->value, "Last");
+  EXPECT_EQ(run.Of(Q3Engine::Io).name->value, "Loose");
+  // A save would not reach the game: refused before anything is written.
+  Read();
+  const std::string bytes = FileBytes(last);
+  try {
+    files.WriteConfigFile(files.linesSource.path, "New");
+    ADD_FAILURE() << "written";
+  } catch (const IoError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("\"Autoexec.CFG\" in the archive \"" + last + "\" sets the name last"));
+  }
+  EXPECT_EQ(FileBytes(last), bytes);
+  EXPECT_EQ(FileBytes(loose), "seta name \"Loose\"\n");
+
+  // A loose autoexec.cfg of a folder searched earlier comes first for every
+  // engine, and Save writes it.
+  const std::string own = Put("missionpack/autoexec.cfg", "seta name \"Own\"\n");
+  EXPECT_EQ(Read(), std::make_pair("Own"s, own));
+  EXPECT_EQ(files.ConfigNameEntry, "");
+  files.WriteConfigFile(own, "New");
+  EXPECT_EQ(Read(), std::make_pair("New"s, own));
+}
+
+TEST_F(GameScriptsTest, FilesRunWithExecAndTheConfigurationAreFoundInArchives) {
+  using testing::ZipBytes;
+  Put("missionpack/q3config.cfg", "seta name \"Config\"\nexec scripts/mine\n");
+  Put("baseq3/scripts.pk3", ZipBytes({{"scripts\\mine.cfg", "seta name \"Packed\"\n", true}}));
+  // Both engines run a file other than autoexec.cfg from an archive.
+  StartRun run = RunAtStart(scripts);
+  EXPECT_EQ(run.Of(Q3Engine::Id).name->value, "Packed");
+  EXPECT_EQ(run.Of(Q3Engine::Io).name->value, "Packed");
+  EXPECT_EQ(Read().first, "Packed");
+  EXPECT_THROW(files.WriteConfigFile(files.linesSource.path, "New"), IoError);
+  EXPECT_THROW(files.WriteConfigFile(scripts.configPath, "New"), IoError);
+  EXPECT_EQ(FileBytes(scripts.configPath), "seta name \"Config\"\nexec scripts/mine\n");
+  // The id engines run a configuration file from an archive searched before
+  // the loose one; ioquake3 never does.
+  Put("missionpack/q3config.cfg", "seta name \"Config\"\n");
+  Put("missionpack/mine.pk3", ZipBytes({{"Q3Config.cfg", "seta name \"Boxed\"\n"}}));
+  run = RunAtStart(scripts);
+  EXPECT_EQ(run.Of(Q3Engine::Id).name->value, "Boxed");
+  EXPECT_EQ(run.Of(Q3Engine::Io).name->value, "Config");
+  // The Io engines' exception is the name exactly as given.
+  Put("missionpack/q3config.cfg", "seta name \"Config\"\nexec /autoexec.cfg\n");
+  Put("missionpack/mine.pk3", ZipBytes({{"autoexec.cfg", "seta name \"Given\"\n"}}));
+  EXPECT_EQ(RunAtStart(scripts).Of(Q3Engine::Io).name->value, "Given");
+  // An archive that cannot be read is named in the refusal to read.
+  Put("missionpack/mine.pk3", "PK not really");
+  try {
+    Read();
+    ADD_FAILURE() << "read";
+  } catch (const IoError& e) {
+    EXPECT_THAT(e.what(), HasSubstr(dir.Path("missionpack") + kPathSeparator + "mine.pk3"));
+  }
 }
 
 }  // namespace
