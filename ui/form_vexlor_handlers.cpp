@@ -170,6 +170,31 @@ void ReadAllOfGame(TFormVexlor& form, int index) {
       QString());
 }
 
+// The name an entry's game uses, for the list; false when a file or an
+// archive of its start cannot be read (selecting the entry says why).
+bool ReadEntryName(TFormVexlor& form, int index, std::string& name) {
+  try {
+    return form.files.ReadGameConfig(EngineScripts(form, index), name);
+  } catch (const IoError&) {
+    return false;
+  }
+}
+
+// Where the name the game uses comes from, and where Save writes it.
+QString NameSourceCaption(const UnitFiles& files, const GameScripts& scripts) {
+  const QString source = PathToQString(Quoted(files.linesSource.path));
+  if (!files.ConfigNameSet)
+    return QStringLiteral("No file sets the name: the game uses its default. Save adds the name to ") +
+           source + QStringLiteral(".");
+  if (!files.ConfigNameEntry.empty())
+    return QStringLiteral("The name comes from ") + AnsiToQString(Quoted(files.ConfigNameEntry)) +
+           QStringLiteral(" in ") + source + QStringLiteral(", an archive Save cannot change.");
+  if (files.linesSource.path == scripts.configPath)
+    return QStringLiteral("The name comes from ") + source + QStringLiteral(".");
+  return QStringLiteral("The name comes from ") + source +
+         QStringLiteral(", which the game runs after its configuration file; Save writes it there.");
+}
+
 // ComboTalkAction from the TalkList: entry i is talk action i. No selection.
 void RefillTalkActions(TFormVexlor& form) {
   form.ComboTalkAction->clear();
@@ -362,9 +387,10 @@ void TFormVexlor::FillEngineList() {
         entry.exists = true;
         std::string name;
         engineEntries.push_back(entry);
-        files.ReadGameConfig(EngineScripts(*this, int(engineEntries.size()) - 1), name);
+        const bool read = ReadEntryName(*this, int(engineEntries.size()) - 1, name);
         engineEntries.pop_back();
-        items << item + QStringLiteral(" - ") + ListedEngineName(name, game);
+        items << item + (read ? QStringLiteral(" - ") + ListedEngineName(name, game)
+                              : QStringLiteral(" - its name cannot be read"));
         states << QStringLiteral("1");
       } else {
         // A greyed entry says why: its folder does not exist, or holds no
@@ -399,22 +425,14 @@ void TFormVexlor::RadioQ3EngineClick() {
   // No existence test: a missing file of a selected game is an error.
   std::string name;
   const GameScripts scripts = EngineScripts(*this, game);
+  SetEditNameBytes(name);  // no other game's name stays when the read fails
   files.ReadGameConfig(scripts, name);
   nameRead = name;
   SetEditNameBytes(name);
   nameModified = false;
   UpdateTalkGroup();
-  // Where the name the game uses comes from, and where Save writes it.
-  const QString source = PathToQString(Quoted(files.linesSource.path));
-  LabelQ3NameSource->SetCaption(
-      !files.ConfigNameSet
-          ? QStringLiteral("No file sets the name: the game uses its default. Save adds the name to ") +
-                source + QStringLiteral(".")
-      : files.linesSource.path == scripts.configPath
-          ? QStringLiteral("The name comes from ") + source + QStringLiteral(".")
-          : QStringLiteral("The name comes from ") + source +
-                QStringLiteral(", which the game runs after its configuration file; Save writes it there."),
-      source);
+  LabelQ3NameSource->SetCaption(NameSourceCaption(files, scripts),
+                                PathToQString(Quoted(files.linesSource.path)));
 }
 
 void TFormVexlor::RadioQ3EngineEnter() {

@@ -31,6 +31,7 @@
 #include "gamefiles/q3_engine_model.h"
 #include "gamefiles/save_plan.h"
 #include "gamefiles/unit_files.h"
+#include "gamefiles/zip_maker.h"
 #include "platform/io.h"
 #include "platform/letter_case.h"
 #include "platform/paths.h"
@@ -174,6 +175,11 @@ struct Layout {
   bool refused = false;
   bool idDiffers = false;  // ioquake3 reads it differently from the id engines
   std::vector<std::pair<std::string, std::string>> others = {};  // more files beside the configuration file
+  // Archives: "home/<name>.pk3" or "base/<name>.pk3", each with its entries.
+  std::vector<std::pair<std::string, std::vector<testing::ZipItem>>> packs = {};
+  // The name the id engines have where the model does not follow the files
+  // (archives, exec); the model's otherwise.
+  std::optional<std::string> idName = {};
 };
 
 // Saves the typed name into the layout's files and checks it with the engine.
@@ -191,6 +197,12 @@ void CheckLayout(const EngineStart& start, const Layout& layout) {
     if (layout.autoexec) dir.Write(engine.HomeRelative("autoexec.cfg"), *layout.autoexec);
     if (layout.baseAutoexec) dir.Write(engine.BaseRelative("autoexec.cfg"), *layout.baseAutoexec);
     for (const auto& [file, bytes] : layout.others) dir.Write(engine.HomeRelative(file), bytes);
+    for (const auto& [where, items] : layout.packs) {
+      const std::size_t slash = where.find('/');
+      const std::string file = where.substr(slash + 1);
+      dir.Write(where.substr(0, slash) == "home" ? engine.HomeRelative(file) : engine.BaseRelative(file),
+                testing::ZipBytes(items));
+    }
   };
   put();
   std::map<std::string, std::string> before = RunEngine();
@@ -205,7 +217,13 @@ void CheckLayout(const EngineStart& start, const Layout& layout) {
   const std::optional<std::string> engineBefore =
       before.count("name") ? std::optional<std::string>(before["name"]) : std::nullopt;
   const std::optional<std::string> idBefore =
-      Q3NameAfterStart(layout.config, layout.autoexec ? layout.autoexec : layout.baseAutoexec);
+      layout.idName
+          ? layout.idName
+          : Q3NameAfterStart(layout.config, layout.autoexec ? layout.autoexec : layout.baseAutoexec);
+  // The program's reading of ioquake3 is the engine's, on every layout.
+  const StartRun run = RunAtStart(Scripts());
+  const std::optional<NameSetting>& ioName = run.Of(Q3Engine::Io).name;
+  EXPECT_EQ(ioName ? std::optional<std::string>(ioName->value) : std::nullopt, engineBefore);
   if (layout.idDiffers) {
     EXPECT_TRUE(shown == engineBefore || (idBefore && shown == *idBefore)) << shown;
   } else if (engineBefore) {
@@ -309,6 +327,58 @@ std::vector<Layout> Layouts() {
        false,
        {{"one.cfg", "seta name \"One\"; exec two\nseta d 4\n"},
         {"two.cfg", "seta e 5\nseta name \"Two\"\n"}}},
+      // Archives: ioquake3 runs autoexec.cfg only as a loose file, the id
+      // engines from an archive too (searched before the folder's loose
+      // files); the files run with exec both take from archives.
+      {"autoexec.cfg in an archive",
+       game,
+       {},
+       {},
+       "New",
+       true,
+       true,
+       {},
+       {{"home/zz-name.pk3", {{"maps/x.txt", "x"}, {"autoexec.cfg", "seta c 3\nseta name \"Zip\"\n", true}}}},
+       "Zip"},
+      {"exec of a file in an archive",
+       "seta name \"Old\"\nexec mine\nseta b 1\n",
+       {},
+       {},
+       "New",
+       true,
+       false,
+       {},
+       {{"base/scripts.pk3", {{"mine.cfg", "seta d 4; seta name \"Packed\"\n", true}}}}},
+      {"archives from the last name",
+       "exec mine\n",
+       {},
+       {},
+       "New",
+       true,
+       false,
+       {},
+       {{"home/pak0.pk3", {{"mine.cfg", "seta name \"Pak0\"\n"}}},
+        {"home/Z_last.PK3", {{"Mine.CFG", "seta name \"Last\"\n", true}}},
+        {"home/zz-name.pk3", {{"mine.cfg", "seta name \"Zz\"\n"}}}}},
+      {"loose file before an archive",
+       game,
+       "seta name \"Auto\"\n",
+       {},
+       "New",
+       false,
+       false,
+       {},
+       {{"base/zz-name.pk3", {{"autoexec.cfg", "seta name \"Zip\"\n", true}}}}},
+      {"loose file before the same folder's archive",
+       "exec mine\n",
+       {},
+       {},
+       "New",
+       true,
+       true,
+       {{"mine.cfg", "seta name \"Loose\"\n"}},
+       {{"home/zz-name.pk3", {{"mine.cfg", "seta name \"Zip\"\n", true}}}},
+       "Zip"},
       {"refused: semicolon", game, {}, {}, "a;b", true},
       {"refused: quote", game, {}, {}, "a\"b", true},
       {"refused: backslash", game, "seta name \"Auto\"\n", {}, "a\\b", true},

@@ -13,6 +13,7 @@
 #include "gamefiles/q3_engine_model.h"
 #include "gamefiles/unit_files.h"
 #include "gamefiles/unit_keys.h"
+#include "gamefiles/zip_maker.h"
 #include "tests/ui/game_tree.h"
 
 using namespace vexlor;
@@ -256,6 +257,43 @@ class SavingTest : public QObject {
     QCOMPARE(w->EditName->text(), QString("^1Red^7Guy"));
     QVERIFY(w->LabelQ3NameSource->text().startsWith("The name comes from \""));
     QVERIFY(w->LabelQ3NameSource->text().endsWith("q3config.cfg\"."));
+  }
+
+  void engineGameNameFromAnArchive() {
+    // An autoexec.cfg inside an archive of the game's folder sets the name
+    // last (Quake III Arena 1.32): the page shows that name and where it
+    // comes from, and Save refuses before anything is written.
+    GameTree tree;
+    tree.files["games/q3a/baseq3/zz-name.pk3"] =
+        testing::ZipBytes({{"autoexec.cfg", "seta name \"^5Zip\"\n", true}});
+    auto w = tree.Open();
+    ShowPage(*w, 1);
+    ClickItem(w->RadioQ3Engine, 0);
+    QCOMPARE(w->EditName->text(), QString("^5Zip"));
+    const QString caption = w->LabelQ3NameSource->Caption();
+    QVERIFY2(caption.startsWith("The name comes from \"autoexec.cfg\" in \"") &&
+                 caption.endsWith("zz-name.pk3\", an archive Save cannot change."),
+             qPrintable(caption));
+    const auto snapshot = Snapshot(tree);
+    Retype(*w, "^3Yellow");
+    Save(*w);
+    QVERIFY(Snapshot(tree) == snapshot);
+    QCOMPARE(tree.Dialog().errors.size(), 1);
+    QVERIFY2(tree.Dialog().errors.at(0).contains("\"autoexec.cfg\" in the archive \"") &&
+                 tree.Dialog().errors.at(0).contains("zz-name.pk3\" sets the name last"),
+             qPrintable(tree.Dialog().errors.at(0)));
+
+    // An archive that cannot be read: the list says so, and the selected
+    // game's read says why, with no other game's name left in the box.
+    PutFile(tree.Path("games/q3a/baseq3/zz-name.pk3"), "PK not an archive, only a text of a few words");
+    tree.Dialog().errors.clear();
+    ShowPage(*w, 2);
+    ShowPage(*w, 1);
+    QCOMPARE(Entries(w->RadioQ3Engine).at(0), QString("Quake III Arena - its name cannot be read"));
+    QCOMPARE(w->EditName->text(), QString());
+    QCOMPARE(tree.Dialog().errors.size(), 1);
+    QVERIFY2(tree.Dialog().errors.at(0).contains("zz-name.pk3\": it is no zip archive"),
+             qPrintable(tree.Dialog().errors.at(0)));
   }
 
   void aNameTypedWithNoPlayerChosenIsNotSavedWithoutAWord() {
