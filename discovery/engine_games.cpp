@@ -62,7 +62,8 @@ constexpr std::array<EngineGame, kGameFolderCount - kFirstEngineGame> kEngineGam
        {HomeBase::DataHome, "iortcw", "iortcw's data folder"},
        {HomeBase::AppData, "RTCW", "iortcw's folder in the application data"}}},
      ColourRule::AnyCharacter,
-     kNetName},
+     kNetName,
+     true},
     // Not on Steam; Debian installs the game without the player's files,
     // which its engine keeps in the home folders.
     {GameFolder::OpenArena,

@@ -71,6 +71,10 @@ struct EngineGame {
   std::array<EngineHome, 3> homes;  // unused entries have a null path
   ColourRule colours;
   std::size_t nameLimit;  // bytes of a name the game keeps, colour codes included
+  // Return to Castle Wolfenstein's multiplayer file system: archives named
+  // "mp_..." are searched as if named "zz_..." (before the others), those
+  // named "sp_..." are left out.
+  bool multiplayerArchives = false;
 };
 
 // The engine games, in their order on the "Q3 Engine" page. The first three

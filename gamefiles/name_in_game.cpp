@@ -40,7 +40,7 @@ bool ArchiveNameBefore(std::string_view a, std::string_view b) {
 
 // The .pk3 files of a folder (the extension in any letter case), in the
 // order the file system searches them: the last name first.
-std::vector<std::string> ArchivesIn(const std::string& folder) {
+std::vector<std::string> ArchivesIn(const std::string& folder, bool multiplayerArchives) {
   namespace fs = std::filesystem;
   std::vector<std::string> names;
   std::error_code error;
@@ -52,9 +52,26 @@ std::vector<std::string> ArchivesIn(const std::string& folder) {
         it->is_regular_file(ignored))
       names.push_back(name);
   }
-  std::sort(names.begin(), names.end(),
+  if (!multiplayerArchives) {
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return ArchiveNameBefore(b, a); });
+    return names;
+  }
+  // Sorted with "mp_" read as "zz_"; then "sp_..." is left out and
+  // "zz_..." opened as "mp_..." (an archive named "zz_..." itself so opens
+  // another file, or none).
+  std::vector<std::string> keys;
+  for (const std::string& name : names)
+    keys.push_back(name.rfind("mp_", 0) == 0 ? "zz" + name.substr(2) : name);
+  std::sort(keys.begin(), keys.end(),
             [](const std::string& a, const std::string& b) { return ArchiveNameBefore(b, a); });
-  return names;
+  std::vector<std::string> opened;
+  for (const std::string& key : keys) {
+    if (key.rfind("sp_", 0) == 0) continue;
+    const std::string name = key.rfind("zz_", 0) == 0 ? "mp" + key.substr(2) : key;
+    if (std::find(names.begin(), names.end(), name) != names.end()) opened.push_back(name);
+  }
+  return opened;
 }
 
 // A file as the file system found it.
@@ -110,7 +127,8 @@ class Runner {
 
   const std::vector<std::string>& Archives(const std::string& folder) {
     auto listed = archivesIn_.find(folder);
-    if (listed == archivesIn_.end()) listed = archivesIn_.emplace(folder, ArchivesIn(folder)).first;
+    if (listed == archivesIn_.end())
+      listed = archivesIn_.emplace(folder, ArchivesIn(folder, scripts_.multiplayerArchives)).first;
     return listed->second;
   }
 

@@ -41,6 +41,9 @@ struct GameScripts {
   // system searches them for autoexec.cfg and for the files run with exec.
   // Without any, the configuration file runs alone.
   std::vector<std::string> searchFolders;
+  // Return to Castle Wolfenstein's multiplayer archives: "mp_..." searched
+  // as "zz_...", "sp_..." left out (its FS_AddGameDirectory).
+  bool multiplayerArchives = false;
 };
 
 // Files run with exec inside files run with exec are followed this deep.

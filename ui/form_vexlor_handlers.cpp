@@ -114,6 +114,7 @@ GameScripts EngineScripts(const TFormVexlor& form, int index) {
   const EngineGame& game = *EngineGameOf(entry.game);
   const std::string gameFolder = form.GameFolderOf(form.GameFolderBoxes()[std::size_t(entry.game)]);
   GameScripts scripts{entry.path, {}};
+  scripts.multiplayerArchives = game.multiplayerArchives;
   for (const std::string& folder :
        {entry.mod, std::string(game.baseFolder), std::string(game.lowerFolder ? game.lowerFolder : "")}) {
     if (folder.empty()) continue;

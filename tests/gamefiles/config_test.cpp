@@ -418,5 +418,20 @@ TEST_F(GameScriptsTest, FilesRunWithExecAndTheConfigurationAreFoundInArchives) {
   }
 }
 
+TEST_F(GameScriptsTest, WolfensteinMultiplayerArchivesAreSearchedByItsOwnNames) {
+  scripts = {dir.Path("main/wolfconfig_mp.cfg"), {Folder("main")}, true};
+  Put("main/wolfconfig_mp.cfg", "seta name \"Config\"\n");
+  auto pack = [&](const std::string& file, const std::string& name) {
+    Put("main/" + file, testing::ZipBytes({{"autoexec.cfg", "seta name \"" + name + "\"\n"}}));
+  };
+  pack("pak0.pk3", "Pak");
+  pack("sp_pak1.pk3", "Sp");
+  EXPECT_EQ(Read().first, "Pak");  // "sp_..." left out
+  pack("mp_pak0.pk3", "Mp");
+  EXPECT_EQ(Read().first, "Mp");  // "mp_..." searched as "zz_..."
+  scripts.multiplayerArchives = false;
+  EXPECT_EQ(Read().first, "Sp");
+}
+
 }  // namespace
 }  // namespace vexlor
