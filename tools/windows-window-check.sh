@@ -102,10 +102,12 @@ new_prefix "$out/prefix" 1280x1024
 # counted in the run's last lines, and only a failure of any other test fails
 # the check (a listed test that passes is named, to be taken off the list).
 rm -f "$out/vexlor/tests"/*.log
+# CTest leaves the list of the last run's failures in place when none fails.
+failed_list=$out/vexlor/Testing/Temporary/LastTestsFailed.log
+rm -f "$failed_list"
 # A test that fails is run once more: under load Wine's window activation can
 # come late.
 ctest --test-dir "$out/vexlor" -L '^ui' --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2 || true
-failed_list=$out/vexlor/Testing/Temporary/LastTestsFailed.log
 mapfile -t failed < <(sed 's/^[0-9]*://' "$failed_list" 2>/dev/null | sort)
 mapfile -t known < <(grep -vE '^(#|$)' "$root/tools/wine/window-tests-failing.txt" | sort)
 for test in "${failed[@]}"; do
