@@ -190,7 +190,7 @@ class Search {
     WindowsEngineHomes();
     for (const RegistryView* registry : input_.registries)
       if (registry) Registry(*registry);
-    return {Result(), !Stopped()};
+    return {Result(candidates_[0]), !Stopped(), Result(candidates_[1])};
   }
 
  private:
@@ -212,12 +212,14 @@ class Search {
     return !path.empty() && (IsSeparator(path[0]) || (path.size() > 1 && path[1] == ':'));
   }
 
-  void Consider(GameFolder game, const std::string& folder, const std::string& origin) {
+  // A folder of a game: where it is installed, or (`home`) the home folder
+  // its engine keeps the player's files in.
+  void Consider(GameFolder game, const std::string& folder, const std::string& origin, bool home = false) {
     const std::size_t index = static_cast<std::size_t>(game);
     if (!wanted_[index] || folder.empty() || Stopped()) return;
-    if (!seen_[index].insert(files_.Identity(folder)).second) return;
+    if (!seen_[home][index].insert(files_.Identity(folder)).second) return;
     if (const auto time = GameFilesTime(game, folder, files_))
-      candidates_[index].push_back({AsFolder(folder), origin, *time});
+      candidates_[home][index].push_back({AsFolder(folder), origin, *time});
   }
 
   // The user folders of the Linux ports under one home (the user's, or a
@@ -239,12 +241,12 @@ class Search {
         if (!where.path) continue;
         const std::string origin = where.origin + suffix;
         if (where.base == HomeBase::Home && !home.empty())
-          Consider(game.folder, Join(home, where.path), origin);
+          Consider(game.folder, Join(home, where.path), origin, true);
         const std::vector<std::string>* bases = where.base == HomeBase::DataHome     ? &dataHomes
                                                 : where.base == HomeBase::ConfigHome ? &configHomes
                                                                                      : nullptr;
         if (bases)
-          for (const std::string& base : *bases) Consider(game.folder, Join(base, where.path), origin);
+          for (const std::string& base : *bases) Consider(game.folder, Join(base, where.path), origin, true);
       }
     }
   }
@@ -258,9 +260,9 @@ class Search {
       for (const EngineHome& where : game.homes) {
         if (!where.path) continue;
         if (where.base == HomeBase::AppData && IsAbsolute(appData))
-          Consider(game.folder, Join(appData, where.path), where.origin);
+          Consider(game.folder, Join(appData, where.path), where.origin, true);
         if (where.base == HomeBase::Documents && IsAbsolute(profile))
-          Consider(game.folder, Join(Join(profile, "Documents"), where.path), where.origin);
+          Consider(game.folder, Join(Join(profile, "Documents"), where.path), where.origin, true);
       }
     }
   }
@@ -369,11 +371,12 @@ class Search {
     return seen.insert(files_.Identity(path)).second;
   }
 
-  FoundGames Result() const {
+  using Candidates = std::array<std::vector<Candidate>, kGameFolderCount>;
+  static FoundGames Result(const Candidates& candidates) {
     FoundGames found;
     for (std::size_t i = 0; i < kGameFolderCount; ++i) {
       const Candidate* best = nullptr;
-      for (const Candidate& c : candidates_[i])
+      for (const Candidate& c : candidates[i])
         if (!best || c.time > best->time) best = &c;
       if (best) found[i] = FoundFolder{best->folder, best->origin};
     }
@@ -383,8 +386,9 @@ class Search {
   const DiscoveryInput& input_;
   const FileView& files_;
   GameSet wanted_;
-  std::array<std::vector<Candidate>, kGameFolderCount> candidates_;
-  std::array<std::set<std::string>, kGameFolderCount> seen_;
+  // Install folders, then home folders.
+  std::array<Candidates, 2> candidates_;
+  std::array<std::array<std::set<std::string>, kGameFolderCount>, 2> seen_;
   std::set<std::string> steamRoots_, libraries_;
   bool stopped_ = false;
 };
@@ -428,43 +432,88 @@ EnvironmentReader DiscoveryEnvironment(const EnvironmentReader& environment) {
   };
 }
 
-std::vector<EngineConfigEntry> EngineConfigEntries(GameFolder game, const std::string& folder,
+std::vector<std::string> EngineFolderOrder(const EngineFolders& folders, const FileView& files) {
+  std::vector<std::string> order;
+  for (const std::string* folder : {&folders.home, &folders.install}) {
+    if (folder->empty()) continue;
+    const std::string identity = files.Identity(*folder);
+    bool seen = false;
+    for (const std::string& other : order)
+      seen |= files.Identity(other) == identity || AsFolder(other) == AsFolder(*folder);
+    if (!seen) order.push_back(AsFolder(*folder));
+  }
+  return order;
+}
+
+std::vector<EngineConfigEntry> EngineConfigEntries(GameFolder game, const EngineFolders& folders,
                                                    const FileView& files) {
   std::vector<EngineConfigEntry> entries;
   const EngineGame* engine = EngineGameOf(game);
-  if (!engine || folder.empty()) return entries;
-  const auto add = [&](const std::string& name, const std::string& path) {
-    const std::size_t before = entries.size();
-    ForEachConfigFile(*engine, path, files, [&](const std::string& profile, const std::string& file) {
-      entries.push_back({name, profile, file, true, game});
-    });
-    return entries.size() > before;
+  const std::vector<std::string> order = EngineFolderOrder(folders, files);
+  if (!engine || order.empty()) return entries;
+  // A game folder (the base folder or a mod) as the engine names it with
+  // fs_game, and where it lies in each folder that holds it, in search order.
+  struct GameDir {
+    std::string name;
+    std::vector<std::string> paths;
   };
-  const std::string base = FindFolder(files, folder, engine->baseFolder);
-  const std::string baseName = base.empty() ? engine->baseFolder : base.substr(AsFolder(folder).size());
-  if (base.empty() || !add(baseName, base)) {
-    const std::string where = base.empty() ? Join(folder, engine->baseFolder) : base;
-    entries.push_back({baseName, {}, Join(where, engine->configFiles[0]), false, game});
-  }
-  std::vector<std::string> mods;
-  for (const FileEntry& entry : files.List(folder)) {
-    const std::string path = Join(folder, entry.name);
-    if (EqualIgnoringCase(entry.name, engine->baseFolder) || entry.name.empty() || entry.name[0] == '.' ||
-        !(entry.folder || files.IsFolder(path)))
-      continue;
-    mods.push_back(entry.name);
-  }
-  std::sort(mods.begin(), mods.end());
-  for (const std::string& mod : mods) {
-    const std::string path = Join(folder, mod);
-    if (add(mod, path)) continue;
-    bool archives = false;
-    for (const FileEntry& entry : files.List(path)) {
-      const std::string_view name = entry.name;
-      archives |= name.size() > 4 && EqualIgnoringCase(name.substr(name.size() - 4), ".pk3");
+  GameDir base{engine->baseFolder, {}};
+  std::map<std::string, GameDir> mods;  // by folded name: sorted, one per mod
+  for (const std::string& folder : order) {
+    for (const FileEntry& entry : files.List(folder)) {
+      const std::string path = Join(folder, entry.name);
+      if (entry.name.empty() || entry.name[0] == '.' || !(entry.folder || files.IsFolder(path))) continue;
+      GameDir& dir = EqualIgnoringCase(entry.name, engine->baseFolder)
+                         ? base
+                         : mods.try_emplace(LowerAtoZ(entry.name), GameDir{entry.name, {}}).first->second;
+      if (&dir == &base && base.paths.empty()) base.name = entry.name;
+      dir.paths.push_back(path);
     }
-    if (archives && engine->layout == ProfileLayout::Plain)
-      entries.push_back({mod, {}, Join(path, engine->configFiles[0]), false, game});
+  }
+  // The files the engine reads: of each profile and file name the first in
+  // search order; listed by profile, then in the order of the game's files.
+  const auto add = [&](const GameDir& dir) {
+    struct Found {
+      EngineConfigEntry entry;
+      std::size_t file;  // index into configFiles
+    };
+    std::vector<Found> found;
+    for (const std::string& path : dir.paths) {
+      ForEachConfigFile(*engine, path, files, [&](const std::string& profile, const std::string& file) {
+        const std::string_view name = std::string_view(file).substr(file.find_last_of("/\\") + 1);
+        std::size_t index = 0;
+        while (index + 1 < engine->configFiles.size() &&
+               !(engine->configFiles[index] && EqualIgnoringCase(name, engine->configFiles[index])))
+          ++index;
+        for (const Found& f : found)
+          if (f.file == index && f.entry.profile == profile) return;  // shadowed
+        found.push_back({{dir.name, profile, file, true, game}, index});
+      });
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+      return a.entry.profile != b.entry.profile ? a.entry.profile < b.entry.profile : a.file < b.file;
+    });
+    for (Found& f : found) entries.push_back(std::move(f.entry));
+    return !found.empty();
+  };
+  // The file the game would write: in the home folder when there is one.
+  const auto missing = [&](const GameDir& dir) {
+    std::string where = FindFolder(files, order.front(), dir.name);
+    if (where.empty())
+      where = Join(order.front(), &dir == &base ? std::string(engine->baseFolder) : dir.name);
+    entries.push_back({dir.name, {}, Join(where, engine->configFiles[0]), false, game});
+  };
+  if (!add(base)) missing(base);
+  for (const auto& [key, mod] : mods) {
+    if (add(mod)) continue;
+    bool archives = false;
+    for (const std::string& path : mod.paths) {
+      for (const FileEntry& entry : files.List(path)) {
+        const std::string_view name = entry.name;
+        archives |= name.size() > 4 && EqualIgnoringCase(name.substr(name.size() - 4), ".pk3");
+      }
+    }
+    if (archives && engine->layout == ProfileLayout::Plain) missing(mod);
   }
   return entries;
 }
@@ -488,6 +537,30 @@ AllOfGame MembersOfAll(std::span<const EngineConfigEntry> entries, std::size_t a
   for (std::size_t i = first; i < all; ++i)
     (entries[i].exists ? members.written : members.notYet).push_back(i);
   return members;
+}
+
+std::vector<EngineConfigEntry> EngineConfigEntries(GameFolder game, const std::string& folder,
+                                                   const FileView& files) {
+  return EngineConfigEntries(game, EngineFolders{folder, {}}, files);
+}
+
+std::vector<std::string> EngineSearchFolders(const EngineConfigEntry& entry,
+                                             const std::vector<std::string>& order, const FileView& files) {
+  const EngineGame* engine = EngineGameOf(entry.game);
+  std::vector<std::string> folders;
+  if (!engine) return folders;
+  for (const std::string& dir : {entry.mod, std::string(engine->baseFolder),
+                                 std::string(engine->lowerFolder ? engine->lowerFolder : "")}) {
+    if (dir.empty()) continue;
+    for (const std::string& folder : order) {
+      const std::string path = FindFolder(files, folder, dir);
+      if (path.empty()) continue;
+      bool seen = false;
+      for (const std::string& other : folders) seen |= EqualIgnoringCase(other, AsFolder(path));
+      if (!seen) folders.push_back(AsFolder(path));
+    }
+  }
+  return folders;
 }
 
 bool HoldsGameFiles(GameFolder game, const std::string& folder, const FileView& files) {

@@ -63,11 +63,16 @@ inline constexpr GameSet kAllGames = [] {
 }();
 
 struct GameSearchResult {
+  // The folder of each game: a Serious Sam game's, where an engine game is
+  // installed (Steam, its installer's entry).
   FoundGames found;
   bool complete = true;  // false: stopped before it had looked everywhere
+  // The home folder of each engine game (engine_games.h), where its engine
+  // keeps the player's files; nothing for the Serious Sam games.
+  FoundGames homes;
 };
 
-// The folder of each wanted game; nothing for a game not found.
+// The folders of each wanted game; nothing for a game not found.
 GameSearchResult SearchGames(const DiscoveryInput& input, const GameSet& wanted = kAllGames);
 FoundGames FindGames(const DiscoveryInput& input, const GameSet& wanted = kAllGames);
 
@@ -96,13 +101,34 @@ struct EngineConfigEntry {
   bool operator==(const EngineConfigEntry&) const = default;
 };
 
-// The configuration files of the engine game whose folder is `folder`: first
-// those of its base folder, then of each mod folder beside it (every folder
-// but the base folder that holds one of the game's configuration files or a
-// pk3 archive), mods in name order. A folder with a profiles folder gives one
-// entry per profile. A folder that holds none of them yet gives one entry
-// for the file the game would write there (for a game with profiles, only
-// the base folder does, without a profile), which `exists` marks as missing.
+// The folders of an engine game: where it is installed and its home folder.
+// Either may be empty; both may be the same folder.
+struct EngineFolders {
+  std::string install;
+  std::string home;
+};
+
+// The folders in the order the game's file system searches them: the home
+// folder, then the install folder (engine_games.h). Empty ones are left out,
+// and the install folder when it is the home folder.
+std::vector<std::string> EngineFolderOrder(const EngineFolders& folders, const FileView& files = RealFiles());
+
+// The configuration files of an engine game in its folders: first those of
+// its base folder, then of each mod folder beside it (every folder but the
+// base folder that holds one of the game's configuration files or a pk3
+// archive), mods in name order. A folder with a profiles folder gives one
+// entry per profile.
+//
+// The folders are seen as the engine sees them (EngineFolderOrder): a mod
+// (or profile) in both folders is listed once, with the file the engine
+// reads, the home folder's, which shadows a copy in the install folder. A
+// mod that holds none of the files in any folder gives one entry for the
+// file the game would write, in the home folder when there is one (for a
+// game with profiles, only the base folder does, without a profile), which
+// `exists` marks as missing.
+std::vector<EngineConfigEntry> EngineConfigEntries(GameFolder game, const EngineFolders& folders,
+                                                   const FileView& files = RealFiles());
+// Those of one folder.
 std::vector<EngineConfigEntry> EngineConfigEntries(GameFolder game, const std::string& folder,
                                                    const FileView& files = RealFiles());
 
@@ -119,6 +145,15 @@ struct AllOfGame {
   std::vector<std::size_t> notYet;
 };
 AllOfGame MembersOfAll(std::span<const EngineConfigEntry> entries, std::size_t all);
+
+// The folders the engine searches for an entry's autoexec.cfg and the files
+// run with exec, in its order: the entry's mod folder (a mod runs with
+// fs_game on top of the base folder), the base folder and the folder the
+// game runs on top of (Team Arena's baseq3), each in every folder of
+// `order` (EngineFolderOrder) that holds it. Each ends with the separator.
+std::vector<std::string> EngineSearchFolders(const EngineConfigEntry& entry,
+                                             const std::vector<std::string>& order,
+                                             const FileView& files = RealFiles());
 
 // A folder as the player typed it, with "~" at the start as the home folder
 // and "$NAME" / "${NAME}" as the variable's value; with `windowsForm`,

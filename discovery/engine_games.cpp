@@ -14,10 +14,14 @@ constexpr SteamAppOf kNoApp = {nullptr, nullptr};
 constexpr EngineRegistryEntry kNoEntry = {nullptr, nullptr, false};
 
 constexpr std::array<EngineGame, kGameFolderCount - kFirstEngineGame> kEngineGames = {{
+    // ioquake3 keeps the player's files in ~/.q3a, as Quake III 1.32 did on
+    // Linux, or since its XDG layout writes them into ~/.config/Quake3; on
+    // Windows in %APPDATA%\Quake3, where 1.32 used its install folder.
     {GameFolder::Q3A,
      "Quake III Arena",
      "Quake III",
      "Q3APath",
+     "Q3AHomePath",
      "baseq3",
      nullptr,
      {"q3config.cfg", nullptr},
@@ -34,6 +38,7 @@ constexpr std::array<EngineGame, kGameFolderCount - kFirstEngineGame> kEngineGam
      "Quake III Team Arena",
      "Quake III TA",
      "Q3TAPath",
+     "Q3TAHomePath",
      "missionpack",
      "baseq3",
      {"q3config.cfg", nullptr},
@@ -46,10 +51,13 @@ constexpr std::array<EngineGame, kGameFolderCount - kFirstEngineGame> kEngineGam
        {HomeBase::AppData, "Quake3", "ioquake3's folder in the application data"}}},
      ColourRule::AnyCharacter,
      kNetName},
+    // iortcw: ~/.wolf, or $XDG_DATA_HOME/iortcw when built for XDG; on
+    // Windows the documents' RTCW folder (RtCW 1.41: the install folder).
     {GameFolder::RtCW,
      "Return to Castle Wolfenstein ( Multiplayer )",
      "Return to Castle Wolfenstein",
      "RtCWPath",
+     "RtCWHomePath",
      "main",
      nullptr,
      {"wolfconfig_mp.cfg", nullptr},
@@ -60,7 +68,7 @@ constexpr std::array<EngineGame, kGameFolderCount - kFirstEngineGame> kEngineGam
       "DisplayIcon", true},
      {{{HomeBase::Home, ".wolf", "iortcw's home folder"},
        {HomeBase::DataHome, "iortcw", "iortcw's data folder"},
-       {HomeBase::AppData, "RTCW", "iortcw's folder in the application data"}}},
+       {HomeBase::Documents, "RTCW", "iortcw's folder in the documents"}}},
      ColourRule::AnyCharacter,
      kNetName,
      true},
@@ -70,6 +78,7 @@ constexpr std::array<EngineGame, kGameFolderCount - kFirstEngineGame> kEngineGam
      "OpenArena",
      "OpenArena",
      "OpenArenaPath",
+     "OpenArenaHomePath",
      "baseoa",
      nullptr,
      {"q3config.cfg", nullptr},
@@ -88,6 +97,7 @@ constexpr std::array<EngineGame, kGameFolderCount - kFirstEngineGame> kEngineGam
      "Wolfenstein: Enemy Territory",
      "Enemy Territory",
      "ETPath",
+     "ETHomePath",
      "etmain",
      nullptr,
      {"etconfig.cfg", nullptr},
@@ -103,6 +113,7 @@ constexpr std::array<EngineGame, kGameFolderCount - kFirstEngineGame> kEngineGam
      "ET: Legacy",
      "ET: Legacy",
      "ETLegacyPath",
+     "ETLegacyHomePath",
      "legacy",
      "etmain",
      {"etconfig.cfg", nullptr},
@@ -121,6 +132,7 @@ constexpr std::array<EngineGame, kGameFolderCount - kFirstEngineGame> kEngineGam
      "Urban Terror",
      "Urban Terror",
      "UrTPath",
+     "UrTHomePath",
      "q3ut4",
      nullptr,
      {"q3config.cfg", nullptr},
@@ -135,6 +147,7 @@ constexpr std::array<EngineGame, kGameFolderCount - kFirstEngineGame> kEngineGam
      "Jedi Knight II: Jedi Outcast ( Multiplayer )",
      "Jedi Outcast",
      "JK2Path",
+     "JK2HomePath",
      "base",
      nullptr,
      {"jk2mpconfig.cfg", nullptr},
@@ -152,6 +165,7 @@ constexpr std::array<EngineGame, kGameFolderCount - kFirstEngineGame> kEngineGam
      "Jedi Knight: Jedi Academy ( Multiplayer )",
      "Jedi Academy",
      "JKAPath",
+     "JKAHomePath",
      "base",
      nullptr,
      {"jampconfig.cfg", "openjk.cfg"},

@@ -21,8 +21,17 @@ enum class ProfileLayout {
   Profiles  // one configuration file per profile: profiles/<profile>/<file>
 };
 
-// A folder the engine keeps the player's files in, relative to one of the
-// user's folders.
+// A folder the engine keeps the player's files in (its home folder,
+// fs_homepath), relative to one of the user's folders.
+//
+// Every engine of the family searches its folders the same way (FS_Startup):
+// for each game folder it runs (the mod, the base folder, the folder the base
+// runs on top of) first the home folder, then the install folder
+// (fs_basepath, by default the program's own folder); a home folder that is
+// the install folder is searched once. It writes its configuration file into
+// the home folder only. An engine without a home folder on a system (Quake
+// III 1.32, RtCW 1.41 and ET 2.60b on Windows) uses its install folder as
+// its home folder.
 enum class HomeBase {
   Home,        // the home folder ($HOME)
   DataHome,    // $XDG_DATA_HOME, else ~/.local/share
@@ -50,11 +59,12 @@ struct EngineRegistryEntry {
 };
 
 struct EngineGame {
-  GameFolder folder;        // its place among the game folders
-  const char* name;         // as the window names it
-  const char* shortName;    // as the Config page's folder boxes name it
-  const char* settingsKey;  // the key of its folder in the settings file
-  const char* baseFolder;   // the folder of the game's own configuration file ("baseq3")
+  GameFolder folder;            // its place among the game folders
+  const char* name;             // as the window names it
+  const char* shortName;        // as the Config page's folder boxes name it
+  const char* settingsKey;      // the key of its folder in the settings file
+  const char* homeSettingsKey;  // the key of its home folder there
+  const char* baseFolder;       // the folder of the game's own configuration file ("baseq3")
   // The folder the game runs on top of, searched after the base folder
   // (Team Arena's "baseq3", ET: Legacy's "etmain"); null when none.
   const char* lowerFolder;
@@ -67,7 +77,9 @@ struct EngineGame {
   const char* installSubfolder;
   std::array<SteamAppOf, 2> steamApps;  // unused entries null
   EngineRegistryEntry registry;         // key null: none
-  // Searched below the user's home and below each Flatpak app's home.
+  // The home folders its engines use by default, searched below the user's
+  // home and below each Flatpak app's home; the install folders are those
+  // of Steam and of the installers.
   std::array<EngineHome, 3> homes;  // unused entries have a null path
   ColourRule colours;
   std::size_t nameLimit;  // bytes of a name the game keeps, colour codes included

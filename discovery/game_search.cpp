@@ -11,7 +11,7 @@ GameSearchJob RealGameSearch(const std::string& home, const EnvironmentReader& e
                              const std::string& winePrefix, const GameSet& wanted) {
   return [home, winePrefix, wanted,
           environment = DiscoveryEnvironment(environment)](const std::function<bool()>& stop) {
-    if (stop()) return GameSearchResult{{}, false};
+    if (stop()) return GameSearchResult{{}, false, {}};
     const std::vector<std::unique_ptr<RegistryView>> registries = OpenRegistryViews(home, winePrefix);
     DiscoveryInput input;
     input.home = home;

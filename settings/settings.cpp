@@ -60,15 +60,18 @@ IniFile KeysOf(const SettingsValues& v) {
     const GameFolder game = static_cast<GameFolder>(i);
     ini.Set(s, EngineGameOf(game)->settingsKey, FolderSetting(v, game));
   }
+  for (const EngineGame& game : EngineGames())
+    ini.Set(s, game.homeSettingsKey, HomeFolderSetting(v, game.folder));
   return ini;
 }
 
 // The keys the program writes, in their order: the original eighteen, then
-// the folders of the engine games added since.
+// the folders of the engine games added since, then the home folders.
 std::vector<const char*> AllKeys() {
   std::vector<const char*> keys(std::begin(kKeys), std::end(kKeys));
   for (std::size_t i = kFirstAddedGame; i < kGameFolderCount; ++i)
     keys.push_back(EngineGameOf(static_cast<GameFolder>(i))->settingsKey);
+  for (const EngineGame& game : EngineGames()) keys.push_back(game.homeSettingsKey);
   return keys;
 }
 
@@ -108,6 +111,14 @@ const std::string& FolderSetting(const SettingsValues& v, GameFolder game) {
   return FolderSetting(const_cast<SettingsValues&>(v), game);
 }
 
+std::string& HomeFolderSetting(SettingsValues& v, GameFolder game) {
+  return v.homeFolders[static_cast<std::size_t>(game) - kFirstEngineGame];
+}
+
+const std::string& HomeFolderSetting(const SettingsValues& v, GameFolder game) {
+  return v.homeFolders[static_cast<std::size_t>(game) - kFirstEngineGame];
+}
+
 SettingsValues ReadSettingsValues(const std::string& iniPath, const MachineStringReader& readRegistry,
                                   const WindowsPathMapper& mapPath, SettingsFileState* state) {
   std::optional<FileStamp> stamp;
@@ -129,6 +140,8 @@ SettingsValues ReadSettingsValues(const std::string& iniPath, const MachineStrin
     const GameFolder game = static_cast<GameFolder>(i);
     FolderSetting(v, game) = folder(EngineGameOf(game)->settingsKey, game);
   }
+  for (const EngineGame& game : EngineGames())
+    HomeFolderSetting(v, game.folder) = ini.GetString(s, game.homeSettingsKey, "");  // older files lack them
   v.lastOpenPath = ini.GetString(s, "LastOpenPath", "");
   if (v.lastOpenPath.empty()) v.lastOpenPath = v.firstEncounterPath + "Players" + kPathSeparator;
   v.samGame = ini.GetInt(s, "SamGame", 0);

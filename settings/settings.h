@@ -1,7 +1,7 @@
 // The program's settings file "Vexlor.ini": one section "Editor" with the
-// eighteen settings of the editor window and the folders of the engine games
-// added since, and the game folders looked up in the registry when the file
-// leaves them empty.
+// eighteen settings of the editor window, the folders of the engine games
+// added since and the home folders of every engine game, and the game folders looked up in the registry when
+// the file leaves them empty.
 #pragma once
 
 #include <array>
@@ -48,6 +48,9 @@ struct SettingsValues {
   // The folders of the engine games after the first three, from OpenArena
   // on, each under the settings key of its row (engine_games.h).
   std::array<std::string, kGameFolderCount - kFirstAddedGame> addedGameFolders;
+  // The home folder of each engine game, where its engine keeps the
+  // player's files, under the home settings key of its row.
+  std::array<std::string, kGameFolderCount - kFirstEngineGame> homeFolders;
 
   bool operator==(const SettingsValues&) const = default;
 };
@@ -65,6 +68,9 @@ struct SettingsFileState {
 // The folder setting of a game.
 std::string& FolderSetting(SettingsValues& values, GameFolder game);
 const std::string& FolderSetting(const SettingsValues& values, GameFolder game);
+// The home folder setting of an engine game.
+std::string& HomeFolderSetting(SettingsValues& values, GameFolder game);
+const std::string& HomeFolderSetting(const SettingsValues& values, GameFolder game);
 
 // The registry read: (key path, value name) -> text, as ReadMachineString.
 using MachineStringReader = std::function<std::string(const std::string&, const std::string&)>;

@@ -271,9 +271,11 @@ void TFormVexlor::OrderTabStops() {
          PanelConfigFade2, CheckConfigDblClickAdd, EditConfigQ3APath, EditConfigQ3TAPath,
          ComboConfigEngineGame, EditConfigRtCWPath});
   QWidget* afterBoxes = EditConfigRtCWPath;
-  for (QLineEdit* box : EditConfigAddedPaths) {
-    chain({afterBoxes, box});
-    afterBoxes = box;
+  for (const FolderBox& folder : AllFolderBoxes()) {
+    // The boxes in the place of the RtCW box, in the order of the combo box.
+    if (!folder.home && static_cast<std::size_t>(folder.game) < kFirstAddedGame) continue;
+    chain({afterBoxes, folder.box});
+    afterBoxes = folder.box;
   }
   chain({afterBoxes, CheckConfigBackup, ButtonConfigFindGames});
 }
@@ -465,6 +467,14 @@ void TFormVexlor::BuildMenuPages() {
     const std::string name = std::string("EditConfig") + game.settingsKey;
     EditConfigAddedPaths[i] = pathBox(name.c_str(), label, {286, 128, 251, 21});
     EditConfigAddedPaths[i]->hide();
+    ComboConfigEngineGame->addItem(label);
+  }
+  for (std::size_t i = 0; i < EditConfigHomePaths.size(); ++i) {
+    const EngineGame& game = EngineGames()[i];
+    const QString label = QString::fromLatin1(game.shortName) + QStringLiteral(" home folder");
+    const std::string name = std::string("EditConfig") + game.homeSettingsKey;
+    EditConfigHomePaths[i] = pathBox(name.c_str(), label, {286, 128, 251, 21});
+    EditConfigHomePaths[i]->hide();
     ComboConfigEngineGame->addItem(label);
   }
   CheckConfigDblClickAdd =
@@ -671,6 +681,8 @@ void TFormVexlor::WireEvents() {
     EditConfigRtCWPath->setVisible(index <= 0);
     for (std::size_t i = 0; i < EditConfigAddedPaths.size(); ++i)
       EditConfigAddedPaths[i]->setVisible(index == int(i) + 1);
+    for (std::size_t i = 0; i < EditConfigHomePaths.size(); ++i)
+      EditConfigHomePaths[i]->setVisible(index == int(i + EditConfigAddedPaths.size()) + 1);
   });
   connect(ButtonConfigFindGames, &QPushButton::clicked, this,
           event(&TFormVexlor::ButtonConfigFindGamesClick));
@@ -684,7 +696,8 @@ void TFormVexlor::WireEvents() {
     if (!EditFilePath->hasFocus()) EditFilePath->end(false);
     LabelFilePathHint->clear();
   };
-  for (QLineEdit* box : GameFolderBoxes()) {
+  for (const FolderBox& folder : AllFolderBoxes()) {
+    QLineEdit* box = folder.box;
     connect(box, &QLineEdit::textEdited, this, [this, box] { GameFolderBoxEdited(box); });
     connect(box, &QLineEdit::textChanged, this, [this, box] { ShowFolderHint(box); });
   }
@@ -765,6 +778,8 @@ void TFormVexlor::LoadSettings() {
   EditConfigRtCWPath->setText(PathToQString(v.rtcwPath));
   for (std::size_t i = 0; i < EditConfigAddedPaths.size(); ++i)
     EditConfigAddedPaths[i]->setText(PathToQString(v.addedGameFolders[i]));
+  for (std::size_t i = 0; i < EditConfigHomePaths.size(); ++i)
+    EditConfigHomePaths[i]->setText(PathToQString(v.homeFolders[i]));
   // A folder that does not exist leaves the folder list where it is, unless
   // it names another existing drive: then the list shows that drive.
   const QString lastOpen = PathToQString(v.lastOpenPath);
@@ -808,6 +823,8 @@ void TFormVexlor::SaveSettings() {
   v.rtcwPath = QStringToPath(EditConfigRtCWPath->text());
   for (std::size_t i = 0; i < EditConfigAddedPaths.size(); ++i)
     v.addedGameFolders[i] = QStringToPath(EditConfigAddedPaths[i]->text());
+  for (std::size_t i = 0; i < EditConfigHomePaths.size(); ++i)
+    v.homeFolders[i] = QStringToPath(EditConfigHomePaths[i]->text());
   v.lastOpenPath = QStringToPath(ComboDirectory->Directory());
   v.samGame = ComboSamGame->currentIndex();
   v.flashBack = ComboBackFlash->currentIndex();

@@ -146,6 +146,9 @@ class TFormVexlor : public QWidget {
   // The folder boxes of the engine games after the first three, in the place
   // of the RtCW box; the combo box above it picks which one is shown.
   std::array<QLineEdit*, kGameFolderCount - kFirstAddedGame> EditConfigAddedPaths{};
+  // The home folder boxes of the engine games, in the same place, after them
+  // in the combo box.
+  std::array<QLineEdit*, kGameFolderCount - kFirstEngineGame> EditConfigHomePaths{};
   QComboBox* ComboConfigEngineGame = nullptr;
   QLabel* LabelConfigPathSSTFE = nullptr;
   QLabel* LabelConfigPathSSTSE = nullptr;
@@ -275,6 +278,18 @@ class TFormVexlor : public QWidget {
   // ---- Game folders and typed folders (form_vexlor_folders.cpp) ----
   // The folder boxes in the order of GameFolder.
   std::array<QLineEdit*, kGameFolderCount> GameFolderBoxes() const;
+  // A folder box of the Config page: a game's folder, or an engine game's
+  // home folder.
+  struct FolderBox {
+    QLineEdit* box;
+    GameFolder game;
+    bool home;
+  };
+  // Every folder box: the game folders in the order of GameFolder, then the
+  // home folders.
+  std::vector<FolderBox> AllFolderBoxes() const;
+  // An engine game's folders as its boxes name them.
+  EngineFolders EngineFoldersOf(GameFolder game) const;
   // The folder a folder box names: "~" and variables expanded, ending with
   // the separator; empty for an empty box.
   std::string GameFolderOf(const QLineEdit* box) const;
@@ -354,6 +369,11 @@ class TFormVexlor : public QWidget {
   // GameSearchFinished as an event of its own.
   void TakeGameSearch();
   void ShowFolderHint(QLineEdit* box);
+  // True when the player edited the box while the search ran.
+  bool Edited(const QLineEdit* box) const;
+  // True when the search looks for the box's folder: its game is wanted, and
+  // the box is empty and was not edited meanwhile.
+  bool SearchFills(const FolderBox& folder) const;
 
   TFormVexlorEnvironment environment_;
   std::string home_;
@@ -372,7 +392,7 @@ class TFormVexlor : public QWidget {
   std::unique_ptr<GameSearch> search_;
   GameSet searchWanted_{};
   bool searchAsked_ = false;
-  std::array<bool, kGameFolderCount> editedDuringSearch_{};
+  std::vector<const QLineEdit*> editedDuringSearch_;
   bool searchStoppedEarly_ = false;  // the last search ended at its time limit
   // What the start left to the first search's end: the file browser went to
   // the First Encounter's profiles and the settings' Serious Sam game.

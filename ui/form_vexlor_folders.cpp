@@ -39,11 +39,19 @@ constexpr int kSearchRetryMs = 100;
 
 QString FoundHint(const FoundFolder& found) { return "Found in " + PathToQString(found.origin); }
 
-// A game as the Config page names it.
-QString GameNameOf(std::size_t game) {
+// A folder box's folder as the Config page names it.
+QString FolderNameOf(const TFormVexlor::FolderBox& folder) {
+  const std::size_t game = static_cast<std::size_t>(folder.game);
   if (game == 0) return QStringLiteral("Serious Sam TFE");
   if (game == 1) return QStringLiteral("Serious Sam TSE");
-  return QString::fromLatin1(EngineGameOf(static_cast<GameFolder>(game))->shortName);
+  return QString::fromLatin1(EngineGameOf(folder.game)->shortName) +
+         (folder.home ? QStringLiteral(" home folder") : QString());
+}
+
+// What the search found for a folder box.
+const std::optional<FoundFolder>& FoundFor(const GameSearchResult& result,
+                                           const TFormVexlor::FolderBox& folder) {
+  return (folder.home ? result.homes : result.found)[static_cast<std::size_t>(folder.game)];
 }
 
 }  // namespace
@@ -53,6 +61,22 @@ std::array<QLineEdit*, kGameFolderCount> TFormVexlor::GameFolderBoxes() const {
       EditConfigPathSSTFE, EditConfigPathSSTSE, EditConfigQ3APath, EditConfigQ3TAPath, EditConfigRtCWPath};
   std::copy(EditConfigAddedPaths.begin(), EditConfigAddedPaths.end(), boxes.begin() + kFirstAddedGame);
   return boxes;
+}
+
+std::vector<TFormVexlor::FolderBox> TFormVexlor::AllFolderBoxes() const {
+  std::vector<FolderBox> all;
+  const auto boxes = GameFolderBoxes();
+  for (std::size_t i = 0; i < kGameFolderCount; ++i)
+    all.push_back({boxes[i], static_cast<GameFolder>(i), false});
+  for (std::size_t i = 0; i < EditConfigHomePaths.size(); ++i)
+    all.push_back({EditConfigHomePaths[i], EngineGames()[i].folder, true});
+  return all;
+}
+
+EngineFolders TFormVexlor::EngineFoldersOf(GameFolder game) const {
+  const std::size_t index = static_cast<std::size_t>(game);
+  return {GameFolderOf(GameFolderBoxes()[index]),
+          GameFolderOf(EditConfigHomePaths[index - kFirstEngineGame])};
 }
 
 std::string TFormVexlor::GameFolderOf(const QLineEdit* box) const {
@@ -76,22 +100,30 @@ void TFormVexlor::ShowFolderHint(QLineEdit* box) {
   if (!box->hasFocus()) box->end(false);
 }
 
+bool TFormVexlor::Edited(const QLineEdit* box) const {
+  return std::find(editedDuringSearch_.begin(), editedDuringSearch_.end(), box) != editedDuringSearch_.end();
+}
+
+bool TFormVexlor::SearchFills(const FolderBox& folder) const {
+  return searchWanted_[static_cast<std::size_t>(folder.game)] && !Edited(folder.box) &&
+         folder.box->text().isEmpty();
+}
+
 void TFormVexlor::GameFolderBoxEdited(QLineEdit* box) {
   SetFolderHint(box, QString::fromLatin1(box->text().isEmpty() ? kNotFound : kTyped));
   box->setPlaceholderText(QString());
   if (!search_) return;
   // What the player types stays: the running search leaves this box alone.
-  const auto boxes = GameFolderBoxes();
-  for (std::size_t i = 0; i < kGameFolderCount; ++i)
-    if (boxes[i] == box) editedDuringSearch_[i] = true;
+  editedDuringSearch_.push_back(box);
 }
 
 GameSet TFormVexlor::NoteGameFolderOrigins(const SettingsValues& v) {
-  const auto boxes = GameFolderBoxes();
   GameSet empty{};
-  for (std::size_t i = 0; i < kGameFolderCount; ++i) {
-    empty[i] = FolderSetting(v, static_cast<GameFolder>(i)).empty();
-    SetFolderHint(boxes[i], QString::fromLatin1(empty[i] ? kNotFound : kFromSettings));
+  for (const FolderBox& folder : AllFolderBoxes()) {
+    const bool none =
+        (folder.home ? HomeFolderSetting(v, folder.game) : FolderSetting(v, folder.game)).empty();
+    empty[static_cast<std::size_t>(folder.game)] |= none;
+    SetFolderHint(folder.box, QString::fromLatin1(none ? kNotFound : kFromSettings));
   }
   return empty;
 }
@@ -100,7 +132,7 @@ void TFormVexlor::StartGameSearch(const GameSet& wanted, bool asked) {
   search_.reset();  // a search still running is cancelled: this one replaces it
   searchWanted_ = wanted;
   searchAsked_ = asked;
-  editedDuringSearch_ = {};
+  editedDuringSearch_.clear();
   searchStoppedEarly_ = false;
   bool any = false;
   for (const bool w : wanted) any |= w;
@@ -127,7 +159,7 @@ void TFormVexlor::StartGameSearch(const GameSet& wanted, bool asked) {
       const MachineStringReader read = machine ? machine : OpenMachineStringReader();
       for (std::size_t i = 0; i < kGameFolderCount; ++i) {
         if (!wanted[i]) continue;
-        if (stop()) return GameSearchResult{fromInstaller.found, false};
+        if (stop()) return GameSearchResult{fromInstaller.found, false, {}};
         const std::string folder = GameFolderFromRegistry(static_cast<GameFolder>(i), read, mapPath);
         if (folder.empty()) continue;
         fromInstaller.found[i] = FoundFolder{folder, kInstallerOrigin};
@@ -151,11 +183,10 @@ void TFormVexlor::StartGameSearch(const GameSet& wanted, bool asked) {
 }
 
 void TFormVexlor::ShowGameSearchState() {
-  const auto boxes = GameFolderBoxes();
   const QString seconds = QString::number(kGameSearchTimeLimit.count());
-  for (std::size_t i = 0; i < kGameFolderCount; ++i) {
-    QLineEdit* box = boxes[i];
-    const bool searched = searchWanted_[i] && !editedDuringSearch_[i] && box->text().isEmpty();
+  for (const FolderBox& folder : AllFolderBoxes()) {
+    QLineEdit* box = folder.box;
+    const bool searched = SearchFills(folder);
     if (search_ && searched) {
       box->setPlaceholderText(QStringLiteral("Searching..."));
       SetFolderHint(
@@ -192,26 +223,25 @@ void TFormVexlor::GameSearchFinished() {
   // Searches cancelled are never heard of: an incomplete one met its time limit.
   searchStoppedEarly_ = !result.complete;
   search_.reset();
-  const FoundGames& found = result.found;
-  const auto boxes = GameFolderBoxes();
   std::array<bool, kGameFolderCount> filled{};
-  std::vector<std::size_t> others;
+  std::vector<FolderBox> others;
   QStringList otherLines;
-  for (std::size_t i = 0; i < kGameFolderCount; ++i) {
-    if (!searchWanted_[i] || editedDuringSearch_[i] || !found[i]) continue;
-    if (boxes[i]->text().isEmpty()) {
-      boxes[i]->setText(PathToQString(found[i]->folder));
-      SetFolderHint(boxes[i], found[i]->origin == kInstallerOrigin ? QString::fromLatin1(kFromRegistry)
-                                                                   : FoundHint(*found[i]));
+  for (const FolderBox& folder : AllFolderBoxes()) {
+    const std::size_t i = static_cast<std::size_t>(folder.game);
+    const std::optional<FoundFolder>& found = FoundFor(result, folder);
+    if (!searchWanted_[i] || Edited(folder.box) || !found) continue;
+    if (folder.box->text().isEmpty()) {
+      folder.box->setText(PathToQString(found->folder));
+      SetFolderHint(folder.box, found->origin == kInstallerOrigin ? QString::fromLatin1(kFromRegistry)
+                                                                  : FoundHint(*found));
       filled[i] = true;
-    } else if (searchAsked_ && GameFolderOf(boxes[i]) != found[i]->folder) {
-      others.push_back(i);
-      otherLines << GameNameOf(i) + ": " + PathToQString(found[i]->folder);
+    } else if (searchAsked_ && GameFolderOf(folder.box) != found->folder) {
+      others.push_back(folder);
+      otherLines << FolderNameOf(folder) + ": " + PathToQString(found->folder);
     }
   }
-  for (std::size_t i = 0; i < kGameFolderCount; ++i)
-    if (searchWanted_[i] && !editedDuringSearch_[i] && boxes[i]->text().isEmpty())
-      SetFolderHint(boxes[i], QString::fromLatin1(kNotFound));
+  for (const FolderBox& folder : AllFolderBoxes())
+    if (SearchFills(folder)) SetFolderHint(folder.box, QString::fromLatin1(kNotFound));
   ShowGameSearchState();
 
   // What the start left for this moment: the file browser goes to the
@@ -228,7 +258,8 @@ void TFormVexlor::GameSearchFinished() {
   // the one to choose when the game list has had no entries yet; a game
   // chosen from the list stays chosen.
   const bool samFilled = filled[0] || filled[1];
-  const bool engineFilled = filled[2] || filled[3] || filled[4];
+  bool engineFilled = false;
+  for (std::size_t i = kFirstEngineGame; i < kGameFolderCount; ++i) engineFilled |= filled[i];
   if (samFilled && ComboSamGame->count() == 0) ComboSamGameTag = startSamGame_;
   const int page = PageMenu->ActivePageIndex();
   if (!HasUnsavedEdit() && ((page == 0 && samFilled) || (page == 1 && engineFilled))) {
@@ -247,9 +278,9 @@ void TFormVexlor::GameSearchFinished() {
     const QString question = stopped + "Games were also found in other folders than the ones set:\n\n" +
                              otherLines.join(QLatin1Char('\n')) + "\n\nUse these folders instead?";
     if (Dialogs::AskYesNo(this, question)) {
-      for (const std::size_t i : others) {
-        boxes[i]->setText(PathToQString(found[i]->folder));
-        SetFolderHint(boxes[i], FoundHint(*found[i]));
+      for (const FolderBox& folder : others) {
+        folder.box->setText(PathToQString(FoundFor(result, folder)->folder));
+        SetFolderHint(folder.box, FoundHint(*FoundFor(result, folder)));
       }
     }
     return;
@@ -257,7 +288,7 @@ void TFormVexlor::GameSearchFinished() {
   bool anyFilled = false, anyFound = false;
   for (std::size_t i = 0; i < kGameFolderCount; ++i) {
     anyFilled |= filled[i];
-    anyFound |= found[i].has_value();
+    anyFound |= result.found[i].has_value() || result.homes[i].has_value();
   }
   if (anyFilled) {
     if (!stopped.isEmpty()) Dialogs::ShowInfo(this, stopped.trimmed());

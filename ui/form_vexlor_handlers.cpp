@@ -104,25 +104,14 @@ std::string HexDigits(Color color) {
 }
 
 // The files an engine game runs at start for an entry of the "Q3 Engine"
-// page: the entry's configuration file, and the game's folders where it
-// finds autoexec.cfg and the files run with exec, in the order its file
-// system searches them: the entry's own folder (a mod runs with fs_game on
-// top of the base folder), the base folder, and the folder the game runs
-// on top of (Team Arena's missionpack on baseq3).
+// page: the entry's configuration file, and the folders where the game
+// finds autoexec.cfg and the files run with exec, in its file system's
+// order (EngineSearchFolders): its home folder's, then its install folder's.
 GameScripts EngineScripts(const TFormVexlor& form, int index) {
   const EngineConfigEntry& entry = form.engineEntries[std::size_t(index)];
-  const EngineGame& game = *EngineGameOf(entry.game);
-  const std::string gameFolder = form.GameFolderOf(form.GameFolderBoxes()[std::size_t(entry.game)]);
-  GameScripts scripts{entry.path, {}};
-  scripts.multiplayerArchives = game.multiplayerArchives;
-  for (const std::string& folder :
-       {entry.mod, std::string(game.baseFolder), std::string(game.lowerFolder ? game.lowerFolder : "")}) {
-    if (folder.empty()) continue;
-    const std::string path = ResolveBuiltPath(gameFolder + folder) + kPathSeparator;
-    bool seen = false;
-    for (const std::string& other : scripts.searchFolders) seen |= EqualIgnoringCase(other, path);
-    if (!seen) scripts.searchFolders.push_back(path);
-  }
+  GameScripts scripts{entry.path,
+                      EngineSearchFolders(entry, EngineFolderOrder(form.EngineFoldersOf(entry.game)))};
+  scripts.multiplayerArchives = EngineGameOf(entry.game)->multiplayerArchives;
   return scripts;
 }
 
@@ -360,13 +349,14 @@ void TFormVexlor::FillEngineList() {
   QStringList items;
   QStringList states;
   engineEntries.clear();
-  const auto boxes = GameFolderBoxes();
   for (const EngineGame& game : EngineGames()) {
     const std::size_t index = static_cast<std::size_t>(game.folder);
-    const std::string folder = GameFolderOf(boxes[index]);
+    const EngineFolders folders = EngineFoldersOf(game.folder);
+    // The folder a greyed entry names: the home folder when there is one.
+    const std::string folder = folders.home.empty() ? folders.install : folders.home;
     // The games added to the first three are listed once they have a folder.
     if (index >= kFirstAddedGame && folder.empty()) continue;
-    std::vector<EngineConfigEntry> entries = EngineConfigEntries(game.folder, folder);
+    std::vector<EngineConfigEntry> entries = EngineConfigEntries(game.folder, folders);
     // An empty folder looks in the current folder.
     if (entries.empty())
       entries.push_back(

@@ -8,9 +8,12 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "discovery/engine_games.h"
 #include "discovery/game_search.h"
+#include "gamefiles/name_in_game.h"
 
 #include "platform/letter_case.h"
 #include "platform/paths.h"
@@ -95,6 +98,8 @@ class FindGamesTest : public ::testing::Test {
   }
 
   FoundGames Find(const GameSet& wanted = kAllGames) { return Search(wanted).found; }
+  // The engine games' home folders found.
+  FoundGames Homes(const GameSet& wanted = kAllGames) { return Search(wanted).homes; }
   GameSearchResult Search(const GameSet& wanted = kAllGames, const FileView* files = nullptr,
                           std::function<bool()> stop = nullptr) {
     DiscoveryInput input;
@@ -119,6 +124,10 @@ class FindGamesTest : public ::testing::Test {
     std::string out;
     for (const char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
     return out;
+  }
+  static std::vector<std::string> Slashes(std::vector<std::string> paths) {
+    for (std::string& path : paths) path = Slashes(path);
+    return paths;
   }
   static std::string Folder(const FoundGames& found, GameFolder game) {
     const auto& f = found[std::size_t(game)];
@@ -146,13 +155,17 @@ TEST_F(FindGamesTest, FindsTheLinuxPortsUserFoldersInAnyLetterCase) {
   File(".q3a/BaseQ3/q3config.cfg");
   Folder(".q3a/missionpack");
   File(".wolf/Main/wolfconfig_mp.cfg");
-  const FoundGames found = Find();
+  const GameSearchResult result = Search();
+  const FoundGames& found = result.found;
   EXPECT_EQ(Folder(found, GameFolder::FirstEncounter), Expected(".local/share/Serious-Engine/serioussam"));
   EXPECT_EQ(Folder(found, GameFolder::SecondEncounter), Expected(".local/share/Serious-Engine/serioussamse"));
-  EXPECT_EQ(Folder(found, GameFolder::Q3A), Expected(".q3a"));
-  EXPECT_EQ(Folder(found, GameFolder::Q3TA), Expected(".q3a"));
-  EXPECT_EQ(Folder(found, GameFolder::RtCW), Expected(".wolf"));
-  EXPECT_EQ(Origin(found, GameFolder::RtCW), "iortcw's home folder");
+  // The engines' home folders are no install folders.
+  for (std::size_t i = kFirstEngineGame; i < kGameFolderCount; ++i)
+    EXPECT_FALSE(found[i]) << found[i]->folder;
+  EXPECT_EQ(Folder(result.homes, GameFolder::Q3A), Expected(".q3a"));
+  EXPECT_EQ(Folder(result.homes, GameFolder::Q3TA), Expected(".q3a"));
+  EXPECT_EQ(Folder(result.homes, GameFolder::RtCW), Expected(".wolf"));
+  EXPECT_EQ(Origin(result.homes, GameFolder::RtCW), "iortcw's home folder");
 }
 
 TEST_F(FindGamesTest, EmptyAndDecoyFoldersAreNoGames) {
@@ -161,8 +174,9 @@ TEST_F(FindGamesTest, EmptyAndDecoyFoldersAreNoGames) {
   File(".local/share/Serious-Engine/serioussamse/Levels/x.wld");  // other folders only
   File(".q3a/baseq3.cfg");                                        // no baseq3 folder
   Folder(".wolf/mainx");
-  const FoundGames found = Find();
-  for (const auto& f : found) EXPECT_FALSE(f) << f->folder;
+  const GameSearchResult result = Search();
+  for (const FoundGames* found : {&result.found, &result.homes})
+    for (const auto& f : *found) EXPECT_FALSE(f) << f->folder;
 }
 
 TEST_F(FindGamesTest, UsesXdgDataHomeAndFlatpakHomes) {
@@ -171,14 +185,15 @@ TEST_F(FindGamesTest, UsesXdgDataHomeAndFlatpakHomes) {
   File(".var/app/org.ioquake3.ioquake3/.q3a/baseq3/q3config.cfg");
   File(".var/app/com.github.iortcw.iortcw/data/Serious-Engine/serioussamse/Players/Player1.plr");
   File(".var/app/com.github.iortcw.iortcw/.wolf/main/wolfconfig_mp.cfg");
-  const FoundGames found = Find();
+  const GameSearchResult result = Search();
+  const FoundGames& found = result.found;
   EXPECT_EQ(Folder(found, GameFolder::FirstEncounter),
             Slashes(dir_.Path("data/Serious Engine/serioussamfe") + "/"));
-  EXPECT_EQ(Folder(found, GameFolder::Q3A), Expected(".var/app/org.ioquake3.ioquake3/.q3a"));
-  EXPECT_EQ(Origin(found, GameFolder::Q3A), "ioquake3's home folder (Flatpak org.ioquake3.ioquake3)");
+  EXPECT_EQ(Folder(result.homes, GameFolder::Q3A), Expected(".var/app/org.ioquake3.ioquake3/.q3a"));
+  EXPECT_EQ(Origin(result.homes, GameFolder::Q3A), "ioquake3's home folder (Flatpak org.ioquake3.ioquake3)");
   EXPECT_EQ(Folder(found, GameFolder::SecondEncounter),
             Expected(".var/app/com.github.iortcw.iortcw/data/Serious-Engine/serioussamse"));
-  EXPECT_EQ(Folder(found, GameFolder::RtCW), Expected(".var/app/com.github.iortcw.iortcw/.wolf"));
+  EXPECT_EQ(Folder(result.homes, GameFolder::RtCW), Expected(".var/app/com.github.iortcw.iortcw/.wolf"));
 }
 
 TEST_F(FindGamesTest, FindsTheEnginesXdgAndWindowsFolders) {
@@ -186,11 +201,19 @@ TEST_F(FindGamesTest, FindsTheEnginesXdgAndWindowsFolders) {
   dir_.Write("appdata/Quake3/baseq3/q3config.cfg", "x");
   File(".local/share/iortcw/main/wolfconfig_mp.cfg");
   File(".config/Quake3/missionpack/q3config.cfg");
-  const FoundGames found = Find();
+  env["USERPROFILE"] = dir_.Path("profile");
+  dir_.Write("profile/Documents/RTCW/main/wolfconfig_mp.cfg", "x");
+  // iortcw on Windows keeps them in the documents (newer here than its XDG folder).
+  fs::last_write_time(dir_.Path("profile/Documents/RTCW/main/wolfconfig_mp.cfg"),
+                      fs::file_time_type::clock::now() + std::chrono::hours(1));
+  const FoundGames found = Homes();
   EXPECT_EQ(Folder(found, GameFolder::Q3A), Slashes(dir_.Path("appdata/Quake3") + "/"));
   EXPECT_EQ(Origin(found, GameFolder::Q3A), "ioquake3's folder in the application data");
   EXPECT_EQ(Folder(found, GameFolder::Q3TA), Expected(".config/Quake3"));
-  EXPECT_EQ(Folder(found, GameFolder::RtCW), Expected(".local/share/iortcw"));
+  EXPECT_EQ(Folder(found, GameFolder::RtCW), Slashes(dir_.Path("profile/Documents/RTCW") + "/"));
+  EXPECT_EQ(Origin(found, GameFolder::RtCW), "iortcw's folder in the documents");
+  fs::remove_all(dir_.Path("profile"));
+  EXPECT_EQ(Folder(Homes(), GameFolder::RtCW), Expected(".local/share/iortcw"));
 }
 
 // A home as players of the family have it: Quake III Arena with mods,
@@ -210,7 +233,8 @@ TEST_F(FindGamesTest, FindsEveryEngineGameOfTheTable) {
   File(".local/share/Steam/steamapps/appmanifest_6030.acf", Manifest("6030", "", "Jedi Outcast"));
   File(".local/share/Steam/steamapps/common/Jedi Outcast/GameData/base/jk2mpconfig.cfg");
   Age(".local/share/openjk/base/openjk.cfg", 2);  // newer than the one in the documents
-  const FoundGames found = Find();
+  const GameSearchResult result = Search();
+  const FoundGames& found = result.homes;
   EXPECT_EQ(Folder(found, GameFolder::OpenArena), Expected(".openarena"));
   EXPECT_EQ(Origin(found, GameFolder::OpenArena), "OpenArena's home folder");
   EXPECT_EQ(Folder(found, GameFolder::EtLegacy), Expected(".etlegacy"));
@@ -219,10 +243,11 @@ TEST_F(FindGamesTest, FindsEveryEngineGameOfTheTable) {
   EXPECT_EQ(Origin(found, GameFolder::UrbanTerror), "Urban Terror's home folder");
   EXPECT_EQ(Folder(found, GameFolder::JediAcademy), Expected(".local/share/openjk"));
   EXPECT_EQ(Origin(found, GameFolder::JediAcademy), "OpenJK's data folder");
-  EXPECT_EQ(Folder(found, GameFolder::JediOutcast),
+  EXPECT_EQ(Folder(result.found, GameFolder::JediOutcast),
             Expected(".local/share/Steam/steamapps/common/Jedi Outcast/GameData"));
   EXPECT_EQ(Folder(found, GameFolder::Q3A), Expected(".q3a"));
   EXPECT_FALSE(found[std::size_t(GameFolder::RtCW)]);
+  EXPECT_FALSE(found[std::size_t(GameFolder::JediOutcast)]);
 }
 
 // The entries the games' installers write (Enemy Territory's, read by ET:
@@ -307,6 +332,111 @@ TEST_F(FindGamesTest, ConfigEntriesListTheBaseFolderThenEachModAndProfile) {
   ASSERT_EQ(none.size(), 1u);
   EXPECT_FALSE(none[0].exists);
   EXPECT_EQ(Slashes(none[0].path), Slashes(HomePath("nothing/base/jampconfig.cfg")));
+}
+
+// A zip archive without files: its end record alone.
+const std::string kEmptyZip = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+
+// ioquake3's home folder beside Quake III installed by Steam, as the engine
+// searches them: each mod once, with the file the engine reads (the home
+// folder's shadows the install folder's copy), a mod only installed greyed
+// with the file the engine would write in the home folder, and autoexec.cfg
+// found in the install folder's baseq3.
+TEST_F(FindGamesTest, EntriesOfTheHomeAndInstallFoldersAsTheEngineSeesThem) {
+  File(".q3a/baseq3/q3config.cfg", "seta name \"Home\"\n");
+  File(".q3a/cpma/q3config.cfg", "seta name \"HomeCpma\"\n");
+  File(".q3a/osp/q3config.cfg");
+  const std::string steam = ".local/share/Steam/steamapps/";
+  File(steam + "appmanifest_2200.acf", Manifest("2200", "Quake III Arena", "Quake 3 Arena"));
+  const std::string game = steam + "common/Quake 3 Arena/";
+  File(game + "baseq3/pak0.pk3", kEmptyZip);
+  File(game + "baseq3/q3config.cfg", "seta name \"Installed\"\n");  // shadowed
+  File(game + "baseq3/autoexec.cfg", "seta name \"Autoexec\"\n");
+  File(game + "cpma/q3config.cfg");  // shadowed
+  File(game + "defrag/zz-defrag.pk3");
+  File(game + "arena/q3config.cfg");     // a mod the home folder lacks
+  Age(game + "baseq3/q3config.cfg", 1);  // newer: the home folder's still counts
+
+  const GameSearchResult result = Search();
+  const std::string home = HomePath(".q3a") + "/", install = HomePath(game);
+  ASSERT_EQ(Folder(result.homes, GameFolder::Q3A), Slashes(home));
+  ASSERT_EQ(Folder(result.found, GameFolder::Q3A), Slashes(install));
+  const EngineFolders folders{result.found[std::size_t(GameFolder::Q3A)]->folder,
+                              result.homes[std::size_t(GameFolder::Q3A)]->folder};
+  EXPECT_EQ(EngineFolderOrder(folders), (std::vector<std::string>{folders.home, folders.install}));
+  const auto entries = EngineConfigEntries(GameFolder::Q3A, folders);
+  const std::vector<std::tuple<std::string, std::string, bool>> expected = {
+      {"baseq3", home + "baseq3/q3config.cfg", true}, {"arena", install + "arena/q3config.cfg", true},
+      {"cpma", home + "cpma/q3config.cfg", true},     {"defrag", home + "defrag/q3config.cfg", false},
+      {"osp", home + "osp/q3config.cfg", true},
+  };
+  ASSERT_EQ(entries.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto& [mod, path, exists] = expected[i];
+    EXPECT_EQ(entries[i].mod, mod);
+    EXPECT_EQ(Slashes(entries[i].path), Slashes(path)) << mod;
+    EXPECT_EQ(entries[i].exists, exists) << mod;
+  }
+
+  // The base folder's files: the home folder's configuration file, then
+  // autoexec.cfg from the install folder, which sets the name last.
+  const std::vector<std::string> search = EngineSearchFolders(entries[0], EngineFolderOrder(folders));
+  EXPECT_EQ(Slashes(search), Slashes({home + "baseq3/", install + "baseq3/"}));
+  const StartRun run = RunAtStart({entries[0].path, search});
+  ASSERT_EQ(run.files.size(), 2u);
+  EXPECT_EQ(Slashes(run.files[1]), Slashes(install + "baseq3/autoexec.cfg"));
+  ASSERT_TRUE(run.Name());
+  EXPECT_EQ(run.Name()->value, "Autoexec");
+  // A mod searches its own folders first, then the base folder's.
+  const std::vector<std::string> cpma = EngineSearchFolders(entries[2], EngineFolderOrder(folders));
+  EXPECT_EQ(Slashes(cpma),
+            Slashes({home + "cpma/", install + "cpma/", home + "baseq3/", install + "baseq3/"}));
+
+  // A settings file naming the home folder as the game's folder (as older
+  // versions found it) lists each entry once.
+  EXPECT_EQ(EngineConfigEntries(GameFolder::Q3A, EngineFolders{home, home}),
+            EngineConfigEntries(GameFolder::Q3A, home));
+}
+
+// Windows: Quake III 1.32 keeps everything in its install folder; ioquake3
+// in %APPDATA%\Quake3, searched before the install folder. Folders spelt
+// with backslashes and in other letters than the files.
+TEST_F(FindGamesTest, WindowsHomeAndInstallFolders) {
+  FakeRegistry registry(dir_.Path("wine"));
+  registry.values["M|\\Software\\Id\\Quake III Arena|INSTALLPATH"] = "C:\\Games\\Quake3";
+  registries.push_back(&registry);
+  dir_.Write("wine/c/Games/Quake3/BASEQ3/Q3CONFIG.CFG", "seta name \"Installed\"\n");
+  dir_.Write("wine/c/Games/Quake3/BASEQ3/pak0.pk3", kEmptyZip);
+  dir_.Write("wine/c/Games/Quake3/osp/q3config.cfg", "x");
+  dir_.Write("wine/c/Games/Quake3/BASEQ3/autoexec.cfg", "x");
+  const std::string install = Slashes(dir_.Path("wine/c/Games/Quake3") + "/");
+
+  // 1.32: one folder.
+  GameSearchResult result = Search();
+  ASSERT_EQ(Folder(result.found, GameFolder::Q3A), install);
+  EXPECT_FALSE(result.homes[std::size_t(GameFolder::Q3A)]);
+  const std::string found = result.found[std::size_t(GameFolder::Q3A)]->folder;
+  auto entries = EngineConfigEntries(GameFolder::Q3A, EngineFolders{found, {}});
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(LowerAtoZ(Slashes(entries[0].path)), LowerAtoZ(install + "baseq3/q3config.cfg"));
+  EXPECT_TRUE(entries[0].exists);
+  EXPECT_EQ(entries[1].mod, "osp");
+
+  // ioquake3: its folder in the application data comes first.
+  env["APPDATA"] = dir_.Path("appdata");
+  dir_.Write("appdata/Quake3/baseq3/q3config.cfg", "x");
+  result = Search();
+  ASSERT_TRUE(result.homes[std::size_t(GameFolder::Q3A)]);
+  const std::string appData = result.homes[std::size_t(GameFolder::Q3A)]->folder;
+  EXPECT_EQ(Slashes(appData), Slashes(dir_.Path("appdata/Quake3") + "/"));
+  entries = EngineConfigEntries(GameFolder::Q3A, EngineFolders{found, appData});
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(Slashes(entries[0].path), Slashes(dir_.Path("appdata/Quake3/baseq3/q3config.cfg")));
+  EXPECT_EQ(LowerAtoZ(Slashes(entries[1].path)), LowerAtoZ(install + "osp/q3config.cfg"));
+  const auto search = EngineSearchFolders(entries[0], EngineFolderOrder(EngineFolders{found, appData}));
+  ASSERT_EQ(search.size(), 2u);
+  EXPECT_EQ(LowerAtoZ(Slashes(search[1])), LowerAtoZ(install + "baseq3/"));
+  EXPECT_EQ(search[1].back(), kPathSeparator);
 }
 
 // Steam in ~/.local/share/Steam with a second library listed in
@@ -419,7 +549,7 @@ TEST_F(FindGamesTest, LooksOnlyForTheWantedGamesAndWritesNothing) {
     return tree;
   };
   const auto before = snapshot();
-  const FoundGames found = Find({false, false, false, false, true});
+  const FoundGames found = Homes({false, false, false, false, true});
   EXPECT_FALSE(found[std::size_t(GameFolder::Q3A)]);
   EXPECT_EQ(Folder(found, GameFolder::RtCW), Expected(".wolf"));
   EXPECT_EQ(snapshot(), before);
@@ -471,7 +601,7 @@ TEST_F(FindGamesTest, StopsWhenToldWithWhatItFoundUntilThen) {
   const GameSearchResult part = Search(kAllGames, &stopped, [&stopped] { return stopped.reads == 5; });
   EXPECT_FALSE(part.complete);
   EXPECT_EQ(stopped.reads, 5);
-  EXPECT_EQ(Folder(part.found, GameFolder::Q3A), Expected(".q3a"));  // found before the stop
+  EXPECT_EQ(Folder(part.homes, GameFolder::Q3A), Expected(".q3a"));  // found before the stop
 
   CountingFiles never;
   EXPECT_FALSE(Search(kAllGames, &never, [] { return true; }).complete);
@@ -489,7 +619,7 @@ TEST_F(FindGamesTest, ASearchOnItsOwnThreadEndsAtItsTimeLimitOrWhenCancelled) {
     EXPECT_TRUE(search.Finished());
     EXPECT_TRUE(search.Result().complete);
     EXPECT_FALSE(search.TimedOut());
-    EXPECT_EQ(Folder(search.Result().found, GameFolder::Q3A), Expected(".q3a"));
+    EXPECT_EQ(Folder(search.Result().homes, GameFolder::Q3A), Expected(".q3a"));
   }
   // Its time is up before it starts: it stops at once and says so.
   {
@@ -507,7 +637,7 @@ TEST_F(FindGamesTest, ASearchOnItsOwnThreadEndsAtItsTimeLimitOrWhenCancelled) {
         [&running](const std::function<bool()>& stop) {
           running = true;
           while (!stop()) std::this_thread::yield();
-          return GameSearchResult{{}, false};
+          return GameSearchResult{{}, false, {}};
         },
         std::chrono::hours(1), [&] { told = true; });
     while (!running) std::this_thread::yield();

@@ -136,6 +136,8 @@ TEST(Settings, WritesAllKeysInOrderAndReadsThemBack) {
   v.enginePreview = true;
   FolderSetting(v, GameFolder::OpenArena) = "~/.openarena/";
   FolderSetting(v, GameFolder::JediAcademy) = "C:\\JA\\GameData\\";
+  HomeFolderSetting(v, GameFolder::Q3A) = "~/.q3a/";
+  HomeFolderSetting(v, GameFolder::JediAcademy) = "C:\\Users\\P\\Documents\\My Games\\OpenJK\\";
   WriteSettingsValues(ini, v);
   EXPECT_EQ(ReadAll(ini),
             "[Editor]\r\n"
@@ -162,7 +164,16 @@ TEST(Settings, WritesAllKeysInOrderAndReadsThemBack) {
             "ETLegacyPath=\r\n"
             "UrTPath=\r\n"
             "JK2Path=\r\n"
-            "JKAPath=C:\\JA\\GameData\\\r\n");
+            "JKAPath=C:\\JA\\GameData\\\r\n"
+            "Q3AHomePath=~/.q3a/\r\n"
+            "Q3TAHomePath=\r\n"
+            "RtCWHomePath=\r\n"
+            "OpenArenaHomePath=\r\n"
+            "ETHomePath=\r\n"
+            "ETLegacyHomePath=\r\n"
+            "UrTHomePath=\r\n"
+            "JK2HomePath=\r\n"
+            "JKAHomePath=C:\\Users\\P\\Documents\\My Games\\OpenJK\\\r\n");
   FakeRegistry registry;
   registry.values[{"\\Software\\Id\\Quake III Arena", "INSTALLPATH"}] = "C:\\Q3";
   SettingsValues expected = v;

@@ -75,10 +75,11 @@ class HeldSearch {
  public:
   // The search of the windows `world` makes from now on.
   explicit HeldSearch(WindowWorld& world) { world.findGames = Job(); }
-  // Lets the running (or the next) search end with `found`.
-  void Release(const FoundGames& found, bool complete = true) {
+  // Lets the running (or the next) search end with `found` (and the engine
+  // games' home folders `homes`).
+  void Release(const FoundGames& found, bool complete = true, const FoundGames& homes = {}) {
     const std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->result = {found, complete};
+    state_->result = {found, complete, homes};
     state_->released = true;
   }
   int Started() const { return Get(&State::started); }
@@ -95,7 +96,7 @@ class HeldSearch {
       while (!state->released) {
         if (stop()) {
           ++state->stopped;
-          return GameSearchResult{{}, false};
+          return GameSearchResult{{}, false, {}};
         }
         state->changed.wait_for(lock, std::chrono::milliseconds(1));
       }
@@ -165,6 +166,19 @@ QStringList Texts(const TFormVexlor& w) {
   return texts;
 }
 
+// The engine games' home folder boxes.
+QStringList HomeTexts(const TFormVexlor& w) {
+  QStringList texts;
+  for (const QLineEdit* box : w.EditConfigHomePaths) texts << box->text();
+  return texts;
+}
+
+QStringList HomeHints(const TFormVexlor& w) {
+  QStringList hints;
+  for (const QLineEdit* box : w.EditConfigHomePaths) hints << Origin(box);
+  return hints;
+}
+
 }  // namespace
 
 class GameDiscoveryTest : public QObject {
@@ -174,16 +188,21 @@ class GameDiscoveryTest : public QObject {
   void firstStartFillsTheBoxesAndThePlayerLists() {
     GameHome home;
     auto w = home.Open();
-    QCOMPARE(Texts(*w),
-             QStringList({home.Folder("home/.local/share/Serious-Engine/serioussam"),
-                          home.Folder("library/steamapps/common/My TSE"), home.Folder("home/.q3a"),
-                          home.Folder("home/.var/app/org.ioquake3.ioquake3/.q3a"), home.Folder("home/.wolf"),
-                          home.Folder("home/.openarena"), "", home.Folder("home/.etlegacy"), "", "", ""}));
-    QCOMPARE(Hints(*w),
-             QStringList({"Found in the Serious Sam Linux port's user folder",
-                          "Found in the Steam library " + home.world.NativePath("library") +
-                              " (Serious Sam Classic: The Second Encounter)",
-                          "Found in ioquake3's home folder",
+    // The engine games are not installed here: only their home folders.
+    QCOMPARE(Texts(*w), QStringList({home.Folder("home/.local/share/Serious-Engine/serioussam"),
+                                     home.Folder("library/steamapps/common/My TSE"), "", "", "", "", "", "",
+                                     "", "", ""}));
+    QCOMPARE(Hints(*w), QStringList({"Found in the Serious Sam Linux port's user folder",
+                                     "Found in the Steam library " + home.world.NativePath("library") +
+                                         " (Serious Sam Classic: The Second Encounter)",
+                                     kNotFound, kNotFound, kNotFound, kNotFound, kNotFound, kNotFound,
+                                     kNotFound, kNotFound, kNotFound}));
+    QCOMPARE(HomeTexts(*w),
+             QStringList({home.Folder("home/.q3a"), home.Folder("home/.var/app/org.ioquake3.ioquake3/.q3a"),
+                          home.Folder("home/.wolf"), home.Folder("home/.openarena"), "",
+                          home.Folder("home/.etlegacy"), "", "", ""}));
+    QCOMPARE(HomeHints(*w),
+             QStringList({"Found in ioquake3's home folder",
                           "Found in ioquake3's home folder (Flatpak org.ioquake3.ioquake3)",
                           "Found in iortcw's home folder", "Found in OpenArena's home folder", kNotFound,
                           "Found in ET: Legacy's home folder", kNotFound, kNotFound, kNotFound}));
@@ -209,7 +228,7 @@ class GameDiscoveryTest : public QObject {
                      "All of ET: Legacy (2 files)"}));
     w->close();
     QVERIFY(ReadBytes(QString::fromStdString(home.world.SettingsPath()))
-                .find("Q3APath=" + home.Folder("home/.q3a").toStdString()) != std::string::npos);
+                .find("Q3AHomePath=" + home.Folder("home/.q3a").toStdString()) != std::string::npos);
   }
 
   void foldersFromTheSettingsOrTheRegistryAreKept() {
@@ -252,36 +271,71 @@ class GameDiscoveryTest : public QObject {
 
   void findGamesFillsEmptyBoxesAndAsksBeforeReplacingOthers() {
     GameHome home;
-    home.settings = "[Editor]\r\nQ3APath=" + QDir::toNativeSeparators(home.world.Path("typed")) + "\r\n";
+    home.settings = "[Editor]\r\nQ3AHomePath=" + QDir::toNativeSeparators(home.world.Path("typed")) + "\r\n";
     auto w = home.Open();
     ShowPage(*w, 3);
+    QLineEdit* q3a = w->EditConfigHomePaths[0];
+    QLineEdit* q3ta = w->EditConfigHomePaths[1];
+    QLineEdit* rtcw = w->EditConfigHomePaths[2];
     // The player empties a box, then looks for the games.
-    w->EditConfigRtCWPath->selectAll();
-    QTest::keyClick(w->EditConfigRtCWPath, Qt::Key_Backspace);
-    QCOMPARE(Origin(w->EditConfigRtCWPath),
-             QString("Not found: type the game's folder here, or click \"Find games\""));
-    QTest::keyClicks(w->EditConfigQ3TAPath, "x");
-    QCOMPARE(Origin(w->EditConfigQ3TAPath), QString("Typed in this box"));
+    Pick(w->ComboConfigEngineGame, "Return to Castle Wolfenstein home folder");
+    QVERIFY(rtcw->isVisible() && !w->EditConfigRtCWPath->isVisible());
+    rtcw->selectAll();
+    QTest::keyClick(rtcw, Qt::Key_Backspace);
+    QCOMPARE(Origin(rtcw), QString("Not found: type the game's folder here, or click \"Find games\""));
+    Pick(w->ComboConfigEngineGame, "Quake III TA home folder");
+    QTest::keyClicks(q3ta, "x");
+    QCOMPARE(Origin(q3ta), QString("Typed in this box"));
 
     QTest::mouseClick(w->ButtonConfigFindGames, Qt::LeftButton);
     QVERIFY(WaitForGameSearch(*w));
-    QCOMPARE(w->EditConfigRtCWPath->text(), home.Folder("home/.wolf"));
+    QCOMPARE(rtcw->text(), home.Folder("home/.wolf"));
     QCOMPARE(Dialogs::Script().questions.size(), 1);
-    QVERIFY(Dialogs::Script().questions[0].contains("Quake III: " + home.Folder("home/.q3a")));
-    QCOMPARE(w->EditConfigQ3APath->text(),
-             QDir::toNativeSeparators(home.world.Path("typed")));  // answered No
+    QVERIFY(Dialogs::Script().questions[0].contains("Quake III home folder: " + home.Folder("home/.q3a")));
+    QCOMPARE(q3a->text(), QDir::toNativeSeparators(home.world.Path("typed")));  // answered No
 
     Dialogs::Script().answers.push_back(true);
     QTest::mouseClick(w->ButtonConfigFindGames, Qt::LeftButton);
     QVERIFY(WaitForGameSearch(*w));
-    QCOMPARE(w->EditConfigQ3APath->text(), home.Folder("home/.q3a"));
-    QCOMPARE(w->EditConfigQ3TAPath->text(), home.Folder("home/.var/app/org.ioquake3.ioquake3/.q3a"));
-    QCOMPARE(Origin(w->EditConfigQ3APath), QString("Found in ioquake3's home folder"));
+    QCOMPARE(q3a->text(), home.Folder("home/.q3a"));
+    QCOMPARE(q3ta->text(), home.Folder("home/.var/app/org.ioquake3.ioquake3/.q3a"));
+    QCOMPARE(Origin(q3a), QString("Found in ioquake3's home folder"));
 
     // Everything found is set now: the player is told so.
     QTest::mouseClick(w->ButtonConfigFindGames, Qt::LeftButton);
     QVERIFY(WaitForGameSearch(*w));
     QCOMPARE(Dialogs::Script().infos, QStringList({"The games found are in the folders already set."}));
+  }
+
+  // Quake III installed in one folder and ioquake3's home folder beside it:
+  // the page lists each mod once with the file the game reads (the home
+  // folder's), a mod only installed greyed, and the name set by the
+  // install folder's autoexec.cfg.
+  void theQ3PageListsTheHomeAndInstallFoldersAsTheGameSeesThem() {
+    GameTree tree;
+    tree.files["games/q3a/baseq3/autoexec.cfg"] = ConfigBytes("seta name \"Auto\"");
+    tree.files["games/q3a/cpma/q3config.cfg"] = ConfigBytes("seta name \"Shadowed\"");
+    tree.files["games/q3a/defrag/zz-defrag.pk3"] = "PK";
+    tree.files["home/.q3a/baseq3/q3config.cfg"] = ConfigBytes("seta name \"Home\"");
+    tree.files["home/.q3a/cpma/q3config.cfg"] = ConfigBytes("seta name \"Cpma\"");
+    tree.settings["Q3AHomePath"] = tree.Folder("home/.q3a");
+    tree.settings["LastPage"] = "1";
+    HeldSearch search(tree.world);
+    search.Release({});
+    auto w = tree.Open();
+    QStringList q3a;
+    for (const QString& entry : Entries(w->RadioQ3Engine))
+      if (entry.startsWith("Quake III Arena")) q3a << entry;
+    // The base folder's autoexec.cfg runs in a mod too (the mod's folders are
+    // searched first, then the base folder's).
+    QCOMPARE(q3a, QStringList({"Quake III Arena - Auto", "Quake III Arena / cpma - Auto",
+                               "Quake III Arena / defrag - no q3config.cfg in defrag"}));
+    QCOMPARE(QString::fromStdString(w->engineEntries[1].path), tree.Path("home/.q3a/cpma/q3config.cfg"));
+    QCOMPARE(QString::fromStdString(w->engineEntries[2].path), tree.Path("home/.q3a/defrag/q3config.cfg"));
+    ClickItem(w->RadioQ3Engine, 0);
+    QCOMPARE(w->EditName->text(), QString("Auto"));
+    QVERIFY2(w->LabelQ3NameSource->text().contains(tree.Path("games/q3a/baseq3/autoexec.cfg")),
+             qPrintable(w->LabelQ3NameSource->text()));
   }
 
   void findGamesInAnEmptyHomeSaysSo() {
@@ -326,6 +380,9 @@ class GameDiscoveryTest : public QObject {
     ShowPage(*w, 3);
     w->EditConfigQ3TAPath->selectAll();
     QTest::keyClicks(w->EditConfigQ3TAPath, kTypedHomeVariable + QDir::separator() + "no TA");
+    Pick(w->ComboConfigEngineGame, "Quake III TA home folder");
+    w->EditConfigHomePaths[1]->selectAll();
+    QTest::keyClick(w->EditConfigHomePaths[1], Qt::Key_Backspace);
     ShowPage(*w, 1);
     QVERIFY(Entries(w->RadioQ3Engine).contains("Quake III Team Arena - its folder does not exist"));
     ShowPage(*w, 0);
@@ -345,7 +402,10 @@ class GameDiscoveryTest : public QObject {
   // the search's folders go only into the boxes still empty and untouched.
   void theWindowAnswersWhileTheSearchRunsAndKeepsWhatThePlayerTyped() {
     GameTree tree;
-    tree.settings = {{"LastPage", "0"}, {"SamGame", "1"}, {"RtCWPath", tree.Folder("games/rtcw")}};
+    tree.settings = {{"LastPage", "0"},
+                     {"SamGame", "1"},
+                     {"RtCWPath", tree.Folder("games/rtcw")},
+                     {"RtCWHomePath", tree.Folder("games/rtcw")}};
     HeldSearch search(tree.world);
     auto w = tree.Open();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
