@@ -15,11 +15,11 @@ if tools/build-windows-qt.sh --cached; then
   echo "Qt for Windows: cached in $(tools/build-windows-qt.sh --print-prefix)"
 else
   cores=$(nproc)
-  # Qt's build took 106 minutes of processor time (measured on a busy
-  # machine), nearly all of it in parallel: about 16 minutes on 8 cores, 30
-  # on 4 and 55 on 2. Built only where it leaves the run well inside its 90
-  # minutes: 4 cores or more.
-  minutes=$((106 / cores + 3))
+  # Qt's build, measured from a clean cache: 9 min 48 s on 8 quiet cores
+  # (68 minutes of processor time) and 42 min 27 s on 2 cores (74 minutes).
+  # Built only where it leaves the run well inside its 90 minutes: 3 cores
+  # or more.
+  minutes=$((74 / cores + 3))
   case "${VEXLOR_WINDOWS_QT:-auto}" in
     build) build=1 ;;
     skip) build=0 ;;
