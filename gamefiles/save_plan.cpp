@@ -54,7 +54,10 @@ std::string SaveToFilesQuestion(const std::vector<std::string>& paths, bool back
                                 const std::vector<std::string>& notYet) {
   auto list = [](const std::vector<std::string>& files, const std::string& suffix) {
     std::string out;
-    for (const std::string& file : files) out += "\n" + Quoted(file + suffix);
+    for (const std::string& file : files) {
+      out += '\n';
+      out += Quoted(file + suffix);
+    }
     return out;
   };
   std::string text =
